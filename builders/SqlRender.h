@@ -1,0 +1,227 @@
+// Value and operator rendering shared by the three statement builders.
+//
+// A value handed to a builder is an SqlValue; a build writes it into the
+// statement by its data type code (RenderValue) and writes a WHERE condition's
+// operator and value by RenderComparison. Separators are fixed ("." decimal,
+// "," grouping, "/" date) and never follow the C or C++ locale.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tolvane {
+
+// How a value is written into a statement. Any other code is accepted and
+// stored; it renders as nothing.
+enum SqlDataType : std::int32_t {
+    dtString = 1,    // 'text', inner apostrophes doubled
+    dtNumber = 2,    // General number: 1234.5
+    dtDate = 3,      // 'mm/dd/yyyy'
+    dtStandard = 4,  // Standard: 1,234.50
+    dtBoolean = 5,   // 1 or 0
+};
+
+// The comparison of a WHERE condition. Any other code is accepted and stored;
+// it has no operator text.
+enum SqlOperator : std::int32_t {
+    opEqual = 1,     // =
+    opLessEqual,     // <=
+    opGreaterEqual,  // >=
+    opLess,          // <
+    opGreater,       // >
+    opNotEqual,      // <>
+    opLike,          // LIKE
+    opIsNull,        // IS NULL
+    opIsNotNull,     // IS NOT NULL
+};
+
+// Sort direction of an ORDER BY column. Any other code writes no keyword.
+enum SqlOrder : std::int32_t { soNone = 0, soAscending = 1, soDescending = 2 };
+
+// The one exception type of the rendering rules: a value that cannot be
+// written for its data type (a null, a text that is no number, ...).
+class SqlRenderError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A value as a caller hands it to a builder: exactly one of nothing, a null,
+// a text, a number (whole or fractional), a date (with or without a time of
+// day) or a boolean. Copyable and movable; a builder keeps its own copy.
+//
+//   SqlValue()              nothing: renders as the empty text
+//   SqlValue::Null()        a null: has no text form, every rendering fails
+//   SqlValue("O'Brien")     text, kept byte for byte (embedded NULs too)
+//   SqlValue(42), (-7LL)    whole number, kept exactly
+//   SqlValue(1234.5)        fractional number
+//   SqlValue(true)          boolean
+//   SqlValue(2024y/3/1)     date;  a local_seconds is a date with a time of day
+class SqlValue {
+  public:
+    enum class Kind : std::uint8_t { Nothing, Null, Text, Integer, Real, Date, DateTime, Boolean };
+
+    SqlValue() noexcept = default;
+    static SqlValue Null() noexcept;
+
+    SqlValue(std::string text) noexcept : data_(std::in_place_type<std::string>, std::move(text)) {}
+    SqlValue(std::string_view text) : data_(std::in_place_type<std::string>, text) {}
+    // A null pointer is the absent text, which is the empty text.
+    SqlValue(const char* text)
+        : data_(std::in_place_type<std::string>,
+                text ? std::string_view(text) : std::string_view()) {}
+    SqlValue(std::nullptr_t) = delete;
+
+    SqlValue(int n) noexcept : SqlValue(static_cast<long long>(n)) {}
+    SqlValue(long n) noexcept : SqlValue(static_cast<long long>(n)) {}
+    SqlValue(long long n) noexcept;
+    SqlValue(unsigned n) noexcept : SqlValue(static_cast<unsigned long long>(n)) {}
+    SqlValue(unsigned long n) noexcept : SqlValue(static_cast<unsigned long long>(n)) {}
+    SqlValue(unsigned long long n) noexcept : data_(std::in_place_type<Whole>, Whole{n, false}) {}
+    SqlValue(double x) noexcept : data_(std::in_place_type<double>, x) {}
+    SqlValue(bool b) noexcept : data_(std::in_place_type<bool>, b) {}
+    SqlValue(std::chrono::year_month_day date) noexcept
+        : data_(std::in_place_type<std::chrono::year_month_day>, date) {}
+    SqlValue(std::chrono::local_seconds dateTime) noexcept
+        : data_(std::in_place_type<std::chrono::local_seconds>, dateTime) {}
+
+    Kind kind() const noexcept { return static_cast<Kind>(data_.index()); }
+    bool IsNothing() const noexcept { return kind() == Kind::Nothing; }
+    bool IsNull() const noexcept { return kind() == Kind::Null; }
+
+    // The stored text; only meaningful for Kind::Text.
+    std::string_view text() const noexcept;
+
+    // A whole number as magnitude and sign, so that every value of every
+    // integer type is kept exactly.
+    struct Whole {
+        unsigned long long magnitude;
+        bool negative;
+        friend bool operator==(const Whole&, const Whole&) = default;
+    };
+    const Whole* whole() const noexcept { return std::get_if<Whole>(&data_); }
+    const double* real() const noexcept { return std::get_if<double>(&data_); }
+    const bool* boolean() const noexcept { return std::get_if<bool>(&data_); }
+    const std::chrono::year_month_day* date() const noexcept {
+        return std::get_if<std::chrono::year_month_day>(&data_);
+    }
+    const std::chrono::local_seconds* dateTime() const noexcept {
+        return std::get_if<std::chrono::local_seconds>(&data_);
+    }
+
+    friend bool operator==(const SqlValue&, const SqlValue&) = default;
+
+  private:
+    struct NullTag {
+        friend bool operator==(NullTag, NullTag) = default;
+    };
+    // Alternative order matches Kind.
+    std::variant<std::monostate, NullTag, std::string, Whole, double, std::chrono::year_month_day,
+                 std::chrono::local_seconds, bool>
+        data_;
+};
+
+// The text form of a value, where every rendering starts:
+//   nothing -> ""          text -> the text, unchanged
+//   42 -> "42"             -1234.5 -> "-1234.5" (shortest exact text, no exponent)
+//   true -> "True"         NaN, infinities -> "NaN", "Infinity", "-Infinity"
+//   date -> "2024-03-01"   date with time -> "2024-03-01 13:05:00"
+// Throws SqlRenderError for a null.
+std::string TextForm(const SqlValue& varVal);
+
+// The SQL text of a value for its data type code, possibly empty.
+//   bDoNotTranslate true: the text form, unchanged and unquoted, for any code.
+//   empty text form:      "" for every code.
+//   dtString   O'Brien      -> 'O''Brien'
+//   dtNumber   1,234.50     -> 1234.5        (exact decimal, plain notation)
+//   dtDate     2024-03-01   -> '03/01/2024'  (a text that is no date: quoted as is)
+//   dtStandard 1234.567     -> 1,234.57      (half away from zero)
+//   dtBoolean  True/-1/2    -> 1; False/0 -> 0
+//   other code              -> ""
+// Throws SqlRenderError for a null, for dtNumber/dtStandard text that is no
+// number, and for dtBoolean values that are no boolean.
+std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType, bool bDoNotTranslate);
+
+// "=", "<=", ">=", "<", ">", "<>", "LIKE", "IS NULL", "IS NOT NULL" for codes
+// 1 to 9; "" for any other code.
+std::string OperatorText(SqlOperator eOperator);
+
+// The comparison tail of a condition, written directly after the column:
+// for codes 1 to 9 " ", the operator text, " ", then the rendered value
+// (" = 'abc'", " IS NULL " for an empty value); for any other code the
+// rendered value alone ("'abc'"). Throws as RenderValue does.
+std::string RenderComparison(SqlOperator eOperator, const SqlValue& varVal,
+                             SqlDataType eValDataType, bool bDoNotTranslate);
+
+// Building blocks of the builders: the rules above appended to a statement
+// under construction, and the list shapes the statements share. A throw
+// leaves `out` partly written; a build discards its buffer then.
+namespace render {
+
+// A build walks each list with a 16-bit signed position: up to 32,766
+// entries build, 32,767 or more make the build fail.
+inline constexpr std::size_t kMaxListEntries = 32766;
+
+// Throws SqlRenderError when a list is too long to build.
+void CheckListLength(std::size_t entries);
+
+std::string_view OperatorSymbol(SqlOperator eOperator) noexcept;
+void AppendTextForm(std::string& out, const SqlValue& varVal);
+void AppendValue(std::string& out, const SqlValue& varVal, SqlDataType eValDataType,
+                 bool bDoNotTranslate);
+void AppendComparison(std::string& out, SqlOperator eOperator, const SqlValue& varVal,
+                      SqlDataType eValDataType, bool bDoNotTranslate);
+
+// A rough count of the bytes a value renders to, for sizing a buffer ahead.
+std::size_t EstimateValueSize(const SqlValue& varVal) noexcept;
+
+// The operator and value of one WHERE condition, as the builders store it.
+struct Comparison {
+    SqlOperator eOperator;
+    SqlValue varVal;
+    SqlDataType eValDataType;
+    bool bDoNotTranslate;
+};
+
+// Writes every item of `items` with writeItem(out, item), `separator` between
+// two items. Fails when the list is too long to build.
+template <class Range, class WriteItem>
+void AppendList(std::string& out, const Range& items, std::string_view separator,
+                WriteItem&& writeItem) {
+    CheckListLength(items.size());
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out.append(separator);
+        first = false;
+        writeItem(out, item);
+    }
+}
+
+// The WHERE clause of SELECT and UPDATE. A non-empty custom condition is
+// written as " WHERE <custom> " and the condition list is not read at all;
+// otherwise a non-empty list is written as " WHERE " followed by each
+// condition, " AND " between two. For each condition writeColumn(out, entry)
+// writes the column reference, and comparisonOf(entry) gives the Comparison
+// whose tail follows it.
+template <class Range, class WriteColumn, class ComparisonOf>
+void AppendWhere(std::string& out, std::string_view customCondition, const Range& conditions,
+                 WriteColumn&& writeColumn, ComparisonOf&& comparisonOf) {
+    if (!customCondition.empty()) {
+        out.append(" WHERE ").append(customCondition).push_back(' ');
+        return;
+    }
+    if (conditions.empty()) return;
+    out.append(" WHERE ");
+    AppendList(out, conditions, " AND ", [&](std::string& o, const auto& entry) {
+        writeColumn(o, entry);
+        const Comparison& c = comparisonOf(entry);
+        AppendComparison(o, c.eOperator, c.varVal, c.eValDataType, c.bDoNotTranslate);
+    });
+}
+
+}  // namespace render
+}  // namespace tolvane

@@ -1,0 +1,61 @@
+// Builder of one INSERT statement: a table name, column names and typed
+// values, written as one line of text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SqlRender.h"
+
+namespace tolvane {
+
+// Collects the pieces of an INSERT statement and writes it on request:
+//
+//   clsINSERT sql;
+//   sql.AddTable("t");
+//   sql.AddColumn("a");
+//   sql.AddColumn("b");
+//   sql.AddValue("x");
+//   sql.AddValue("5", dtNumber);
+//   sql.BuildINSERT();   // "INSERT INTO t(a, b) VALUES('x', 5)"
+//
+// Columns and values are independent lists: nothing pairs or counts them.
+class clsINSERT {
+  public:
+    // Sets the table name, replacing an earlier one. An empty name is ignored
+    // and the earlier name stays. Nothing is trimmed.
+    void AddTable(std::string_view strTableName);
+
+    // Appends a value, written by its data type code (default dtString) or
+    // unchanged when bDoNotTranslate is set. A value whose text form is empty
+    // is ignored. A null throws SqlRenderError and stores nothing.
+    void AddValue(const SqlValue& varVal, SqlDataType eValDataType = dtString,
+                  bool bDoNotTranslate = false);
+
+    // Appends a column name; an empty name is ignored. Repeats are kept.
+    void AddColumn(std::string_view strColumnName);
+
+    // The statement: "INSERT INTO " and the table name, then "(a, b)" directly
+    // after it when there are columns, then " VALUES('x', 5)" when there are
+    // values; a separator follows every value but the last, also one that
+    // renders as nothing. Returns "" when a value cannot be rendered or a list
+    // holds 32,767 entries or more. Changes nothing.
+    std::string BuildINSERT() const;
+
+    // Empties the columns and the values; the table name stays.
+    void ClearSQL();
+
+  private:
+    struct InsertValueEntry {
+        SqlValue varVal;
+        SqlDataType eValDataType;
+        bool bDoNotTranslate;
+    };
+
+    std::string tableName_;
+    std::vector<std::string> columns_;
+    std::vector<InsertValueEntry> values_;
+};
+
+}  // namespace tolvane
