@@ -1,0 +1,97 @@
+// The UPDATE statement builder.
+//
+// Collects one target table (with an optional alias), the columns to set with
+// their values, and a WHERE part that is either a list of conditions or one
+// custom condition text, and assembles them into one line of SQL. Texts are
+// kept exactly as passed: nothing is trimmed, quoted or escaped, and a text of
+// blanks counts as non-empty.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SqlRender.h"
+
+namespace tolvane {
+
+class clsUPDATE {
+  public:
+    // Sets the target table and its alias; both are replaced on every call
+    // with a non-empty name, so a later call without an alias drops an
+    // earlier one. An empty name changes nothing, not even the alias.
+    // The alias, when non-empty, is the prefix of every column; otherwise the
+    // table name is. The prefix is taken at build time, so columns added
+    // before (or before a second) AddTable get the table current then.
+    //   AddTable("Table_A", "a")  ->  "UPDATE Table_A a ..."
+    void AddTable(std::string_view strTableName, std::string_view strTableAlias = {});
+
+    // Appends one WHERE condition: column, operator, a copy of the value, data
+    // type and DoNotTranslate flag, all stored unchecked (any operator or data
+    // type code, an empty value). An empty column name stores nothing.
+    // Conditions are joined by " AND "; an operator code outside 1 to 9 puts
+    // the value directly after the column, and IS NULL / IS NOT NULL still
+    // write the value after them:
+    //   ("Field_1", opEqual, "x")        ->  "Table_A.Field_1 = 'x'"
+    //   ("Field_1", opIsNull, {})        ->  "Table_A.Field_1 IS NULL "
+    //   ("Field_1", SqlOperator{0}, "x") ->  "Table_A.Field_1'x'"
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            const SqlValue& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false);
+
+    // Appends one SET item: column, a copy of the value, data type and
+    // DoNotTranslate flag, stored unchecked. An empty column name stores
+    // nothing. The same column may be added twice; both items are written.
+    // Items are joined by ", "; an empty value writes nothing after " = ":
+    //   ("Field_1", {}), ("Field_2", "x")
+    //     ->  "UPDATE Table_A SET Table_A.Field_1 = , Table_A.Field_2 = 'x'"
+    void AddUpdateColumn(std::string_view strUpdateColumnName, const SqlValue& varVal,
+                         SqlDataType eValDataType = dtString, bool bDoNotTranslate = false);
+
+    // Sets a complete WHERE condition written by the caller. While it is set
+    // the condition list is neither written nor read (so a value there that
+    // cannot be rendered does not fail the build), and the statement ends in
+    // one blank after it. An empty text changes nothing; once set, it can be
+    // replaced by another non-empty text but never removed, not by ClearSQL.
+    //   AddTable("Table_A", "a"); AddCustomCondition("a.Field_2 > 0")
+    //     ->  "UPDATE Table_A a WHERE a.Field_2 > 0 "
+    void AddCustomCondition(std::string_view strCustomCondition);
+
+    // The statement: "UPDATE " and the table name (the blank stays when the
+    // name is empty), " " and the alias if any, " SET " and the items if any,
+    // then the WHERE part. No semicolon, no line break. Reads the state only.
+    //   new object           ->  "UPDATE "
+    //   no table, one item   ->  "UPDATE  SET .Field_1 = 'x'"
+    // Returns "" (never a partial statement) when a value cannot be rendered
+    // or a list it writes holds 32,767 entries or more; 32,766 still build.
+    // A failed build changes nothing, so the builder builds again once the
+    // cause is gone.
+    std::string BuildUPDATE() const;
+
+    // Empties the SET items and the conditions. Table name, alias and custom
+    // condition stay, so the next build still names them.
+    void ClearSQL();
+
+  private:
+    struct UpdateColumnEntry {
+        std::string strColumnName;
+        SqlValue varVal;
+        SqlDataType eValDataType;
+        bool bDoNotTranslate;
+    };
+    struct UpdateConditionEntry {
+        std::string strColumnName;
+        render::Comparison comparison;  // operator, value, data type, flag
+    };
+
+    std::size_t EstimateSize(std::string_view prefix) const noexcept;
+
+    std::string strTableName_;
+    std::string strTableAlias_;
+    std::string strCustomCondition_;
+    std::vector<UpdateColumnEntry> updateColumns_;
+    std::vector<UpdateConditionEntry> conditions_;
+};
+
+}  // namespace tolvane
