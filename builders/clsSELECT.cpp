@@ -1,0 +1,190 @@
+#include "clsSELECT.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace tolvane {
+namespace {
+
+// Table positions are counted in 16 bits, signed: a search over more tables
+// than this always overflows, and a search over exactly this many overflows
+// when it runs past the last table without a match.
+constexpr std::size_t kTableSearchLimit = 32767;
+
+}  // namespace
+
+std::size_t clsSELECT::ResolveTable(std::string_view strTableName,
+                                    std::string_view strTableAlias) const {
+    if (strTableName.empty() && strTableAlias.empty()) return kNoTable;
+    const std::size_t count = tables_.size();
+    if (count > kTableSearchLimit) throw std::overflow_error("table search overflow");
+    // A given name decides alone: a failed name search never tries the alias.
+    const bool byName = !strTableName.empty();
+    const FirstTableIndex& index = byName ? tableByName_ : tableByAlias_;
+    const auto found = index.find(byName ? strTableName : strTableAlias);
+    if (found != index.end()) return found->second;
+    if (count == kTableSearchLimit) throw std::overflow_error("table search overflow");
+    return kNoTable;
+}
+
+void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
+    if (strTableName.empty()) return;
+    const std::size_t pos = tables_.size();
+    tables_.push_back(TableEntry{std::string(strTableName), std::string(strTableAlias)});
+    bool nameIndexed = false;
+    try {
+        // First added wins: a later table with the same name or alias is
+        // listed but never found.
+        if (!tableByName_.contains(strTableName)) {
+            tableByName_.try_emplace(std::string(strTableName), pos);
+            nameIndexed = true;
+        }
+        if (!strTableAlias.empty() && !tableByAlias_.contains(strTableAlias))
+            tableByAlias_.try_emplace(std::string(strTableAlias), pos);
+    } catch (...) {
+        // Out of memory: keep the list and its index in step.
+        if (nameIndexed) tableByName_.erase(tables_.back().strTableName);
+        tables_.pop_back();
+        throw;
+    }
+}
+
+void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view strTableName,
+                                std::string_view strColumnAlias, std::string_view strTableAlias) {
+    if (strColumnName.empty()) return;
+    SelectColumnEntry& entry = selectColumns_.emplace_back(
+        SelectColumnEntry{std::string(strColumnName), std::string(strColumnAlias), kNoTable});
+    entry.table = ResolveTable(strTableName, strTableAlias);
+}
+
+void clsSELECT::AddAggregateColumn(std::string_view strAggregateColumnName,
+                                   std::string_view strAggregateColumnAlias) {
+    if (strAggregateColumnName.empty()) return;
+    aggregateColumns_.push_back(AggregateColumnEntry{std::string(strAggregateColumnName),
+                                                     std::string(strAggregateColumnAlias)});
+}
+
+void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
+                               std::string_view strOrderColumnAlias,
+                               std::string_view strTableName, std::string_view strTableAlias,
+                               SqlOrder eOrder) {
+    if (strOrderColumnName.empty()) return;
+    // The order is stored after the table is resolved, so a failed search
+    // leaves the entry with soNone.
+    OrderColumnEntry& entry = orderColumns_.emplace_back(OrderColumnEntry{
+        {std::string(strOrderColumnName), std::string(strOrderColumnAlias), kNoTable}, soNone});
+    entry.column.table = ResolveTable(strTableName, strTableAlias);
+    entry.eOrder = eOrder;
+}
+
+void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName,
+                                   SqlOperator eOperator, const SqlValue& varVal,
+                                   SqlDataType eValDataType, bool bDoNotTranslate,
+                                   std::string_view strColumnAlias, std::string_view strTableName,
+                                   std::string_view strTableAlias) {
+    if (strConditionColumnName.empty()) return;
+    ConditionEntry& entry = conditions_.emplace_back(ConditionEntry{
+        {std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
+        {eOperator, varVal, eValDataType, bDoNotTranslate}});
+    entry.column.table = ResolveTable(strTableName, strTableAlias);
+}
+
+void clsSELECT::AddCustomCondition(std::string_view strCustomCondition) {
+    if (!strCustomCondition.empty()) customCondition_.assign(strCustomCondition);
+}
+
+void clsSELECT::ClearSQL() {
+    tables_.clear();
+    selectColumns_.clear();
+    aggregateColumns_.clear();
+    conditions_.clear();
+    orderColumns_.clear();
+    tableByName_.clear();
+    tableByAlias_.clear();
+}
+
+// "alias." when the table has an alias, else "name." for a resolved table,
+// else nothing.
+void clsSELECT::AppendPrefix(std::string& out, std::size_t table) const {
+    if (table == kNoTable) return;
+    const TableEntry& t = tables_[table];
+    out.append(t.strTableAlias.empty() ? t.strTableName : t.strTableAlias).push_back('.');
+}
+
+std::size_t clsSELECT::EstimateSize() const noexcept {
+    const auto prefixSize = [this](std::size_t table) -> std::size_t {
+        if (table == kNoTable) return 0;
+        const TableEntry& t = tables_[table];
+        return (t.strTableAlias.empty() ? t.strTableName : t.strTableAlias).size() + 1;
+    };
+    const auto referenceSize = [&](const SelectColumnEntry& c) {
+        return prefixSize(c.table) +
+               (c.strColumnAlias.empty() ? c.strColumnName : c.strColumnAlias).size();
+    };
+
+    std::size_t size = sizeof("SELECT  FROM ") - 1;
+    for (const SelectColumnEntry& c : selectColumns_)
+        size += prefixSize(c.table) + c.strColumnName.size() + 4 + c.strColumnAlias.size() + 2;
+    for (const TableEntry& t : tables_) size += t.strTableName.size() + t.strTableAlias.size() + 5;
+    if (!customCondition_.empty()) {
+        size += customCondition_.size() + 8;
+    } else if (!conditions_.empty()) {
+        size += 7;
+        for (const ConditionEntry& c : conditions_)
+            size += referenceSize(c.column) + 13 + render::EstimateValueSize(c.comparison.varVal) +
+                    5;
+    }
+    if (!orderColumns_.empty()) {
+        size += 10;
+        for (const OrderColumnEntry& o : orderColumns_) size += referenceSize(o.column) + 7;
+    }
+    return size;
+}
+
+std::string clsSELECT::BuildSELECT() const {
+    try {
+        std::string out;
+        out.reserve(EstimateSize());
+        out.append("SELECT ");
+        render::AppendList(out, selectColumns_, ", ",
+                           [this](std::string& o, const SelectColumnEntry& c) {
+                               AppendPrefix(o, c.table);
+                               o.append(c.strColumnName);
+                               if (!c.strColumnAlias.empty())
+                                   o.append(" AS ").append(c.strColumnAlias);
+                           });
+        out.append(" FROM ");
+        // "Table_A ,  Table_B  b": every name is followed by a blank, an alias
+        // by a second one before it.
+        render::AppendList(out, tables_, ",  ", [](std::string& o, const TableEntry& t) {
+            o.append(t.strTableName).push_back(' ');
+            if (!t.strTableAlias.empty()) o.append(" ").append(t.strTableAlias);
+        });
+        // Conditions and order columns write their alias, when they have one,
+        // in place of the column name.
+        const auto appendReference = [this](std::string& o, const SelectColumnEntry& c) {
+            AppendPrefix(o, c.table);
+            o.append(c.strColumnAlias.empty() ? c.strColumnName : c.strColumnAlias);
+        };
+        render::AppendWhere(
+            out, customCondition_, conditions_,
+            [&](std::string& o, const ConditionEntry& c) { appendReference(o, c.column); },
+            [](const ConditionEntry& c) -> const render::Comparison& { return c.comparison; });
+        if (!orderColumns_.empty()) {
+            out.append(" ORDER BY ");
+            render::AppendList(out, orderColumns_, ", ",
+                               [&](std::string& o, const OrderColumnEntry& entry) {
+                                   appendReference(o, entry.column);
+                                   if (entry.eOrder == soAscending)
+                                       o.append(" ASC");
+                                   else if (entry.eOrder == soDescending)
+                                       o.append(" DESC");
+                               });
+        }
+        return out;
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
+}  // namespace tolvane

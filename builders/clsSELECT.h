@@ -1,0 +1,163 @@
+// The SELECT statement builder.
+//
+// A clsSELECT collects tables, select columns, WHERE conditions (or one
+// custom condition text) and ORDER BY columns, and BuildSELECT writes them as
+// one line of SQL, exact down to every blank. It never touches a database.
+//
+// Table resolution: a column's table is resolved once, when the column is
+// added, among the tables added so far; a table added later never reaches a
+// column added before it. A non-empty table name finds the first table with
+// exactly that name (case-sensitive); when none has it the column gets no
+// table and its table alias is not tried. Else a non-empty table alias finds
+// the first table with exactly that alias. Else the column has no table.
+// Table positions count in 16 bits: with more than 32,767 tables every search
+// fails, with exactly 32,767 a search that finds nothing fails, and a failed
+// search throws std::overflow_error. Without table name and alias there is no
+// search and no failure.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "SqlRender.h"
+
+namespace tolvane {
+
+class clsSELECT {
+public:
+    // Appends a table to the FROM list. Ignored when strTableName is empty.
+    // An empty alias leaves the table without one.
+    //   AddTable("Table_A"); AddTable("Table_B", "b");
+    //   -> "... FROM Table_A ,  Table_B  b"
+    void AddTable(std::string_view strTableName, std::string_view strTableAlias = {});
+
+    // Appends a column to the select list. Ignored when strColumnName is
+    // empty, whatever else is given. The table is resolved now from
+    // strTableName, else from strTableAlias (see the top of this file).
+    //   with table (Table_A, a): AddSelectColumn("Field_1", "Table_A", "F1")
+    //   -> "SELECT a.Field_1 AS F1 FROM ..."
+    // Throws std::overflow_error when the table search hits its size limit;
+    // the column has been appended without a table by then.
+    void AddSelectColumn(std::string_view strColumnName, std::string_view strTableName = {},
+                         std::string_view strColumnAlias = {}, std::string_view strTableAlias = {});
+
+    // Stores an aggregate column until ClearSQL. Ignored when the name is
+    // empty. Aggregate columns never appear in the built statement.
+    void AddAggregateColumn(std::string_view strAggregateColumnName,
+                            std::string_view strAggregateColumnAlias = {});
+
+    // Appends an ORDER BY column. Ignored when strOrderColumnName is empty.
+    // The column alias, when non-empty, is written instead of the name. eOrder
+    // defaults to soAscending; soDescending writes DESC; any other code (soNone
+    // included) is stored unchanged and writes no keyword.
+    //   AddOrderColumn("Field_1", "F1", "Table_A"); AddOrderColumn("Field_3", {}, {}, {}, soNone)
+    //   -> "... ORDER BY Table_A.F1 ASC, Field_3"
+    // Throws std::overflow_error when the table search hits its size limit;
+    // the column has been appended without a table and with order soNone.
+    void AddOrderColumn(std::string_view strOrderColumnName,
+                        std::string_view strOrderColumnAlias = {},
+                        std::string_view strTableName = {}, std::string_view strTableAlias = {},
+                        SqlOrder eOrder = soAscending);
+
+    // Appends a WHERE condition. Ignored when strConditionColumnName is empty.
+    // Operator, value (copied now), data type and flag are stored unchanged,
+    // odd codes and values that cannot be rendered included; rendering
+    // happens in BuildSELECT. The column alias, when non-empty, is written
+    // instead of the name. Conditions are joined with " AND ".
+    //   AddConditionColumn("Field_1", opEqual, "X", dtString, false, {}, "Table_A")
+    //   -> "... WHERE a.Field_1 = 'X'"        (table Table_A has alias a)
+    //   AddConditionColumn("Field_2", opIsNull, SqlValue())
+    //   -> "... WHERE Field_2 IS NULL "       (empty value: blank after IS NULL)
+    // Throws std::overflow_error when the table search hits its size limit;
+    // the condition has been appended, with everything but its table, by then.
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            const SqlValue& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false, std::string_view strColumnAlias = {},
+                            std::string_view strTableName = {},
+                            std::string_view strTableAlias = {});
+
+    // Replaces the custom condition when strCustomCondition is non-empty; an
+    // empty text changes nothing. Once set, the custom condition is never
+    // emptied again (ClearSQL keeps it) and the WHERE clause is
+    // " WHERE <custom> ", with the condition list not even read.
+    //   AddCustomCondition("Field_1 > 10") -> "... WHERE Field_1 > 10 "
+    void AddCustomCondition(std::string_view strCustomCondition);
+
+    // The statement as one line, nothing trimmed and nothing appended:
+    //   "SELECT " select list (", " between, "[prefix]name[ AS alias]")
+    //   " FROM "  tables ("name " then " alias" if any; ",  " between)
+    //   WHERE clause, then " ORDER BY " order columns ("," and a blank between)
+    // where prefix is "alias." of the column's table, else "name.", else "".
+    // An empty builder gives "SELECT  FROM " (13 characters).
+    // Reads and changes nothing; never throws. Returns the empty text when the
+    // build fails: a walked list (select columns, tables, order columns, and
+    // conditions unless a custom condition hides them) holds 32,767 entries or
+    // more, a condition value cannot be rendered for its data type, or memory
+    // runs out.
+    std::string BuildSELECT() const;
+
+    // Empties the tables, select, aggregate, condition and order lists. The
+    // custom condition stays.
+    void ClearSQL();
+
+private:
+    friend struct clsSELECTTestAccess;
+
+    // The table of a column whose table was not resolved (NoTable): no
+    // name, no alias, no prefix.
+    static constexpr std::size_t kNoTable = static_cast<std::size_t>(-1);
+
+    struct TableEntry {
+        std::string strTableName;
+        std::string strTableAlias;
+    };
+    // Tables are never changed or removed except by ClearSQL, which also
+    // empties every column list, so a column keeps its resolved table as a
+    // position in tables_ (kNoTable when unresolved) instead of a copy.
+    struct SelectColumnEntry {
+        std::string strColumnName;
+        std::string strColumnAlias;
+        std::size_t table = kNoTable;
+    };
+    struct AggregateColumnEntry {
+        std::string strAggregateColumnName;
+        std::string strAggregateColumnAlias;
+    };
+    struct ConditionEntry {
+        SelectColumnEntry column;
+        render::Comparison comparison;
+    };
+    struct OrderColumnEntry {
+        SelectColumnEntry column;
+        SqlOrder eOrder = soNone;
+    };
+
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    // Text -> position of the first table with that name (or alias).
+    using FirstTableIndex = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
+
+    std::size_t ResolveTable(std::string_view strTableName, std::string_view strTableAlias) const;
+    void AppendPrefix(std::string& out, std::size_t table) const;
+    std::size_t EstimateSize() const noexcept;
+
+    std::vector<TableEntry> tables_;
+    std::vector<SelectColumnEntry> selectColumns_;
+    std::vector<AggregateColumnEntry> aggregateColumns_;
+    std::vector<ConditionEntry> conditions_;
+    std::string customCondition_;
+    std::vector<OrderColumnEntry> orderColumns_;
+
+    FirstTableIndex tableByName_;
+    FirstTableIndex tableByAlias_;
+};
+
+}  // namespace tolvane
