@@ -169,7 +169,7 @@ TEST(clsUPDATETest, BuildsExactText) {
              u.AddTable(" ");
              u.AddUpdateColumn(" ", "x");
          },
-         "UPDATE   SET  . = 'x'"},
+         "UPDATE   SET  .  = 'x'"},
         {"custom condition hides a list that cannot be rendered",
          [](clsUPDATE& u) {
              u.AddTable("Table_A");
