@@ -1,0 +1,223 @@
+#include "clsINSERT.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace tolvane;
+
+namespace {
+
+std::string Bars(const std::string& s) {
+    return "|" + s + "|";
+}
+
+struct InsertCase {
+    const char* name;
+    std::function<void(clsINSERT&)> calls;
+    const char* expected;
+};
+
+}  // namespace
+
+TEST(clsINSERTTest, StatementShapes) {
+    const std::vector<InsertCase> cases = {
+        {"new object", [](clsINSERT&) {}, "INSERT INTO "},
+        {"table only", [](clsINSERT& s) { s.AddTable("t"); }, "INSERT INTO t"},
+        {"columns without values",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddColumn("a");
+             s.AddColumn("b");
+         },
+         "INSERT INTO t(a, b)"},
+        {"one column, one value",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddColumn("a");
+             s.AddValue("x");
+         },
+         "INSERT INTO t(a) VALUES('x')"},
+        {"worked example",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddColumn("a");
+             s.AddColumn("b");
+             s.AddValue("x", dtString);
+             s.AddValue("5", dtNumber);
+         },
+         "INSERT INTO t(a, b) VALUES('x', 5)"},
+        {"values without columns",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddValue("x");
+             s.AddValue("5", dtNumber);
+         },
+         "INSERT INTO t VALUES('x', 5)"},
+        {"no table",
+         [](clsINSERT& s) {
+             s.AddColumn("a");
+             s.AddValue("x");
+         },
+         "INSERT INTO (a) VALUES('x')"},
+        {"lists of different lengths",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddColumn("a");
+             s.AddColumn("b");
+             s.AddValue("x");
+             s.AddValue("y");
+             s.AddValue("z");
+         },
+         "INSERT INTO t(a, b) VALUES('x', 'y', 'z')"},
+        {"second table replaces the first",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddTable("u");
+         },
+         "INSERT INTO u"},
+        {"empty table name is ignored",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddTable("");
+         },
+         "INSERT INTO t"},
+        {"blank names are names",
+         [](clsINSERT& s) {
+             s.AddTable(" ");
+             s.AddColumn(" ");
+         },
+         "INSERT INTO  ( )"},
+        {"empty column is ignored, repeats are kept",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddColumn("a");
+             s.AddColumn("");
+             s.AddColumn("a");
+         },
+         "INSERT INTO t(a, a)"},
+        {"empty value is ignored, a blank is kept",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddValue("");
+             s.AddValue(SqlValue());
+             s.AddValue("", dtString, true);
+             s.AddValue(" ");
+         },
+         "INSERT INTO t VALUES(' ')"},
+        {"do not translate",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddValue("NULL", dtString, true);
+         },
+         "INSERT INTO t VALUES(NULL)"},
+        {"apostrophe",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddValue("O'Brien");
+         },
+         "INSERT INTO t VALUES('O''Brien')"},
+        {"standard number keeps its grouping comma",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddValue(SqlValue(1234.5), dtStandard);
+         },
+         "INSERT INTO t VALUES(1,234.50)"},
+        {"unknown data type renders nothing, separator stays",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddValue("x");
+             s.AddValue("y", static_cast<SqlDataType>(6));
+         },
+         "INSERT INTO t VALUES('x', )"},
+        {"typed values",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddValue(true, dtBoolean);
+             s.AddValue(SqlValue(std::chrono::year{2024} / 3 / 1), dtDate);
+             s.AddValue(42, dtNumber);
+         },
+         "INSERT INTO t VALUES(1, '03/01/2024', 42)"},
+        {"clear keeps the table",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddColumn("a");
+             s.AddValue("x");
+             s.ClearSQL();
+         },
+         "INSERT INTO t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsINSERT sql;
+        c.calls(sql);
+        EXPECT_EQ(Bars(c.expected), Bars(sql.BuildINSERT()));
+        EXPECT_EQ(sql.BuildINSERT(), sql.BuildINSERT());
+    }
+}
+
+TEST(clsINSERTTest, NullValueThrowsAndStoresNothing) {
+    clsINSERT sql;
+    sql.AddTable("t");
+    sql.AddValue("x");
+    EXPECT_THROW(sql.AddValue(SqlValue::Null()), SqlRenderError);
+    EXPECT_THROW(sql.AddValue(SqlValue::Null(), dtString, true), SqlRenderError);
+    EXPECT_EQ("INSERT INTO t VALUES('x')", sql.BuildINSERT());
+}
+
+TEST(clsINSERTTest, StoresACopyOfTheValue) {
+    clsINSERT sql;
+    std::string text = "before";
+    sql.AddTable("t");
+    sql.AddValue(text);
+    text = "after";
+    EXPECT_EQ("INSERT INTO t VALUES('before')", sql.BuildINSERT());
+}
+
+TEST(clsINSERTTest, FailedBuildReturnsEmptyAndBuildsAgainOnceTheCauseIsGone) {
+    clsINSERT sql;
+    sql.AddTable("t");
+    sql.AddColumn("a");
+    sql.AddValue("abc", dtNumber);
+    EXPECT_EQ("", sql.BuildINSERT());
+    EXPECT_EQ("", sql.BuildINSERT());
+    sql.ClearSQL();
+    sql.AddColumn("a");
+    sql.AddValue("1,5", dtNumber);
+    EXPECT_EQ("INSERT INTO t(a) VALUES(15)", sql.BuildINSERT());
+
+    clsINSERT boolean;
+    boolean.AddValue("yes", dtBoolean);
+    EXPECT_EQ("", boolean.BuildINSERT());
+}
+
+// Positions are 16-bit signed: 32,766 entries build, 32,767 do not.
+TEST(clsINSERTTest, ListLimit) {
+    for (bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "columns" : "values");
+        clsINSERT sql;
+        sql.AddTable("t");
+        for (int i = 0; i < 32766; ++i) {
+            if (columns)
+                sql.AddColumn("c");
+            else
+                sql.AddValue("v");
+        }
+        const std::string built = sql.BuildINSERT();
+        const std::string item = columns ? "c" : "'v'";
+        const std::size_t head = columns ? std::string("INSERT INTO t(").size()
+                                         : std::string("INSERT INTO t VALUES(").size();
+        EXPECT_EQ(head + 32766 * item.size() + 32765 * 2 + 1, built.size());
+        EXPECT_EQ(item + ")", built.substr(built.size() - item.size() - 1));
+
+        if (columns)
+            sql.AddColumn("c");
+        else
+            sql.AddValue("v");
+        EXPECT_EQ("", sql.BuildINSERT());
+        sql.ClearSQL();
+        EXPECT_EQ("INSERT INTO t", sql.BuildINSERT());
+    }
+}
