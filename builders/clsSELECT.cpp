@@ -65,9 +65,8 @@ void clsSELECT::AddAggregateColumn(std::string_view strAggregateColumnName,
 }
 
 void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
-                               std::string_view strOrderColumnAlias,
-                               std::string_view strTableName, std::string_view strTableAlias,
-                               SqlOrder eOrder) {
+                               std::string_view strOrderColumnAlias, std::string_view strTableName,
+                               std::string_view strTableAlias, SqlOrder eOrder) {
     if (strOrderColumnName.empty()) return;
     // The order is stored after the table is resolved, so a failed search
     // leaves the entry with soNone.
@@ -77,15 +76,14 @@ void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
     entry.eOrder = eOrder;
 }
 
-void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName,
-                                   SqlOperator eOperator, const SqlValue& varVal,
-                                   SqlDataType eValDataType, bool bDoNotTranslate,
-                                   std::string_view strColumnAlias, std::string_view strTableName,
-                                   std::string_view strTableAlias) {
+void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                                   const SqlValue& varVal, SqlDataType eValDataType,
+                                   bool bDoNotTranslate, std::string_view strColumnAlias,
+                                   std::string_view strTableName, std::string_view strTableAlias) {
     if (strConditionColumnName.empty()) return;
-    ConditionEntry& entry = conditions_.emplace_back(ConditionEntry{
-        {std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
-        {eOperator, varVal, eValDataType, bDoNotTranslate}});
+    ConditionEntry& entry = conditions_.emplace_back(
+        ConditionEntry{{std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
+                       {eOperator, varVal, eValDataType, bDoNotTranslate}});
     entry.column.table = ResolveTable(strTableName, strTableAlias);
 }
 
@@ -125,18 +123,20 @@ std::size_t clsSELECT::EstimateSize() const noexcept {
     std::size_t size = sizeof("SELECT  FROM ") - 1;
     for (const SelectColumnEntry& c : selectColumns_)
         size += prefixSize(c.table) + c.strColumnName.size() + 4 + c.strColumnAlias.size() + 2;
-    for (const TableEntry& t : tables_) size += t.strTableName.size() + t.strTableAlias.size() + 5;
+    for (const TableEntry& t : tables_)
+        size += t.strTableName.size() + t.strTableAlias.size() + 5;
     if (!customCondition_.empty()) {
         size += customCondition_.size() + 8;
     } else if (!conditions_.empty()) {
         size += 7;
         for (const ConditionEntry& c : conditions_)
-            size += referenceSize(c.column) + 13 + render::EstimateValueSize(c.comparison.varVal) +
-                    5;
+            size +=
+                referenceSize(c.column) + 13 + render::EstimateValueSize(c.comparison.varVal) + 5;
     }
     if (!orderColumns_.empty()) {
         size += 10;
-        for (const OrderColumnEntry& o : orderColumns_) size += referenceSize(o.column) + 7;
+        for (const OrderColumnEntry& o : orderColumns_)
+            size += referenceSize(o.column) + 7;
     }
     return size;
 }

@@ -28,7 +28,7 @@
 namespace tolvane {
 
 class clsSELECT {
-public:
+  public:
     // Appends a table to the FROM list. Ignored when strTableName is empty.
     // An empty alias leaves the table without one.
     //   AddTable("Table_A"); AddTable("Table_B", "b");
@@ -104,7 +104,7 @@ public:
     // custom condition stays.
     void ClearSQL();
 
-private:
+  private:
     friend struct clsSELECTTestAccess;
 
     // The table of a column whose table was not resolved (NoTable): no
