@@ -1,0 +1,35 @@
+// Prints one statement of each builder; the check compares them with expected.txt.
+#include <iostream>
+
+#include "clsINSERT.h"
+#include "clsSELECT.h"
+#include "clsUPDATE.h"
+
+int main() {
+    using namespace tolvane;
+
+    clsINSERT insert;
+    insert.AddTable("t");
+    insert.AddColumn("a");
+    insert.AddColumn("b");
+    insert.AddValue("x");
+    insert.AddValue("5", dtNumber);
+    std::cout << insert.BuildINSERT() << '\n';
+
+    clsSELECT select;
+    select.AddTable("Table_A", "a");
+    select.AddTable("Table_B", "b");
+    select.AddSelectColumn("Field_1", "Table_A");
+    select.AddSelectColumn("Field_2", "", "F2", "b");
+    select.AddConditionColumn("Field_1", opEqual, "X", dtString, false, "", "Table_A");
+    select.AddOrderColumn("Field_2", "", "", "b", soDescending);
+    std::cout << select.BuildSELECT() << '\n';
+
+    clsUPDATE update;
+    update.AddTable("Table_A");
+    update.AddUpdateColumn("Field_1", "abc");
+    update.AddUpdateColumn("Field_2", 5, dtNumber);
+    update.AddConditionColumn("Field_3", opEqual, "x");
+    update.AddConditionColumn("Field_4", opGreater, 10, dtNumber);
+    std::cout << update.BuildUPDATE() << '\n';
+}
