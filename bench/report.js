@@ -1,0 +1,149 @@
+// Prints the one table of `make bench` from the three result files that
+// bench/run writes into a directory:
+//
+//   builders.json  Google Benchmark output (median of the repetitions)
+//   memory.json    tolvane-bench-memory output
+//   peer.json      bench/peers/peer.js output
+//
+// Usage: node bench/report.js <directory> [machine description]
+// Every row compares Tolvane with one reference of the same run and states
+// its target; times are wall-clock medians.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+
+const dir = process.argv[2];
+const machine = process.argv[3] || '';
+// Google Benchmark writes the spread of a constant counter as a bare NaN,
+// which JSON does not have.
+const read = (name) =>
+  JSON.parse(fs.readFileSync(path.join(dir, name), 'utf8').replace(/:\s*-?nan\b/gi, ': null'));
+
+const builders = read('builders.json');
+const memory = read('memory.json');
+const peer = read('peer.json');
+
+const NS_PER = { ns: 1, us: 1e3, ms: 1e6, s: 1e9 };
+const runs = new Map();
+for (const b of builders.benchmarks) {
+  const isMedian = b.run_type === 'aggregate' ? b.aggregate_name === 'median' : true;
+  if (!isMedian) continue;
+  const name = b.run_type === 'aggregate' ? b.run_name : b.name;
+  // A plain run is only used when no median exists (one repetition).
+  if (b.run_type !== 'aggregate' && runs.has(name)) continue;
+  runs.set(name, { ns: b.real_time * NS_PER[b.time_unit], entries: b.entries, bytes: b.bytes });
+}
+function run(name) {
+  const r = runs.get(name);
+  if (!r) throw new Error(`no result for ${name} in builders.json`);
+  return r;
+}
+
+function time(ns) {
+  if (ns < 1e3) return `${ns.toFixed(0)} ns`;
+  if (ns < 1e6) return `${(ns / 1e3).toPrecision(3)} µs`;
+  if (ns < 1e9) return `${(ns / 1e6).toPrecision(3)} ms`;
+  return `${(ns / 1e9).toPrecision(3)} s`;
+}
+const perEntry = (ns) => `${ns.toFixed(1)} ns/entry`;
+const mib = (bytes) => `${(bytes / (1 << 20)).toFixed(2)} MiB`;
+const times = (x) => `${x < 10 ? x.toFixed(2) : x.toFixed(0)}x`;
+
+const rows = [];
+// Tolvane over the reference must stay at or below `limit`.
+function atMost(workload, tolvane, reference, referenceText, ratio, limit) {
+  rows.push([workload, tolvane, reference, referenceText, times(ratio), `≤ ${limit}x`,
+    ratio <= limit ? 'pass' : 'FAIL']);
+}
+// The reference over Tolvane must reach at least `limit`.
+function atLeast(workload, tolvane, reference, referenceText, ratio, limit) {
+  rows.push([workload, tolvane, reference, referenceText, `${times(ratio)} faster`,
+    `≥ ${limit}x`, ratio >= limit ? 'pass' : 'FAIL']);
+}
+
+const FULL = 32766;
+const SMALL = 1000;
+const peerName = peer.peer;
+
+// W1 to W4: the build against the references.
+const shapes = [
+  ['W1 typical SELECT', 'W1', '', true],
+  ['W2 INSERT, 32,766 texts', 'W2', `/${FULL}`, true],
+  ['W3 INSERT, 32,766 numbers', 'W3', `/${FULL}`, false],
+  ['W4 SELECT, 32,766 columns + conditions', 'W4', `/${FULL}`, true],
+];
+for (const [label, id, size, hasPeer] of shapes) {
+  const t = run(`${id}/Tolvane${size}`);
+  const b = run(`${id}/Baseline${size}`);
+  atMost(label, time(t.ns), 'hand-written baseline', time(b.ns), t.ns / b.ns, 1.5);
+  if (id === 'W2') {
+    const m = run(`W2/Memcpy${size}`);
+    atMost(label, time(t.ns), `memcpy of the ${mib(m.bytes)} output`, time(m.ns), t.ns / m.ns, 4);
+  }
+  if (hasPeer) {
+    const p = peer[id];
+    atLeast(label, time(t.ns), `${peerName} toString()`, time(p.ns), p.ns / t.ns, 20);
+  }
+}
+
+// W5: resolution among 32,766 tables against one table.
+{
+  const t = run('W5/Tolvane');
+  const s = run('W5/SingleTable');
+  atMost('W5 32,766 column adds, last of 32,766 tables', time(t.ns),
+    'the same adds, one table', time(s.ns), t.ns / s.ns, 3);
+}
+
+// W6: cost per entry at 32,766 against 1,000.
+for (const [label, id] of [['W1', 'W1x'], ['W2', 'W2'], ['W3', 'W3'], ['W4', 'W4']]) {
+  const big = run(`${id}/Tolvane/${FULL}`);
+  const small = run(`${id}/Tolvane/${SMALL}`);
+  const a = big.ns / big.entries;
+  const b = small.ns / small.entries;
+  atMost(`W6 ${label} shape, per entry at 32,766`, perEntry(a), 'per entry at 1,000',
+    perEntry(b), a / b, 1.3);
+}
+
+// Memory: the peak while filling against the stored bytes plus 64 bytes an entry.
+for (const id of ['W2', 'W4']) {
+  const m = memory[id];
+  const allowance = m.stored + 64 * m.entries;
+  atMost(`Memory ${id}: peak heap while filling`, mib(m.peakFill),
+    `stored ${mib(m.stored)} + 64 B × ${m.entries.toLocaleString('en-US')} entries`,
+    mib(allowance), m.peakFill / allowance, 2);
+}
+
+const header = ['Workload', 'Tolvane', 'Reference', 'Reference value', 'Ratio', 'Target', 'Result'];
+const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
+const line = (cells) => `| ${cells.map((c, i) => c.padEnd(widths[i])).join(' | ')} |`;
+const out = [];
+if (machine) out.push(machine, '');
+out.push(line(header));
+out.push(`|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`);
+for (const r of rows) out.push(line(r));
+const failed = rows.filter((r) => r[6] !== 'pass').length;
+out.push('');
+out.push(`${rows.length - failed} of ${rows.length} targets hold.`);
+
+// Context for reading the table, not targets of their own.
+const fill = run('W5/Fill');
+const baselineGrowth = [['W1', 'W1x'], ['W2', 'W2'], ['W3', 'W3'], ['W4', 'W4']]
+  .map(([label, id]) => {
+    const big = run(`${id}/Baseline/${FULL}`);
+    const small = run(`${id}/Baseline/${SMALL}`);
+    return `${label} ${times((big.ns / big.entries) / (small.ns / small.entries))}`;
+  })
+  .join(', ');
+out.push('Notes:');
+out.push(`- Times are medians of repeated runs; ratios compare results of the same run.`);
+out.push(`- W5 times the column adds alone; the whole fill (32,766 tables, then the columns) ` +
+  `takes ${time(fill.ns)}.`);
+out.push(`- W6 growth of the hand-written baseline for comparison: ${baselineGrowth}.`);
+out.push(`- Heap while building, statement included: W2 ${mib(memory.W2.peakBuild)} ` +
+  `(statement ${mib(memory.W2.output)}), W4 ${mib(memory.W4.peakBuild)} ` +
+  `(statement ${mib(memory.W4.output)}); held after filling: W2 ${mib(memory.W2.held)}, ` +
+  `W4 ${mib(memory.W4.held)}.`);
+out.push(`- Peer: ${peerName} under Node.js ${peer.node}, toString() of a query filled ` +
+  `beforehand; W2 as 32,766 one-column rows, knex's fast form of the same values.`);
+process.stdout.write(`${out.join('\n')}\n`);
