@@ -1,0 +1,285 @@
+// clsUPDATE on an engine whose dialect takes its qualified SET columns
+// (UPDATE t SET t.s = 'x'): a private MariaDB server that this test starts
+// (ScratchServer.h). Texts are inserted, found, changed and read back byte for
+// byte with NO_BACKSLASH_ESCAPES in the session's sql_mode; without it, the
+// negative control shows backslashes breaking the literals.
+#include <mysql.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RandomInputs.h"
+#include "ScratchServer.h"
+#include "clsINSERT.h"
+#include "clsSELECT.h"
+#include "clsUPDATE.h"
+
+namespace tolvane::dbtest {
+namespace {
+
+MariaDbServer* g_server = nullptr;
+std::string g_startError;
+
+class MariaDbEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        try {
+            server_ = MariaDbServer::Start();
+            g_server = server_.get();
+        } catch (const std::exception& e) {
+            // Every test then fails with this reason (a failure here would
+            // only mark the tests as skipped).
+            g_startError = e.what();
+        }
+    }
+    void TearDown() override {
+        g_server = nullptr;
+        server_.reset();
+        mysql_library_end();
+    }
+
+  private:
+    std::unique_ptr<MariaDbServer> server_;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new MariaDbEnvironment);
+
+struct Result {
+    bool ok = false;
+    std::string error;
+    std::vector<std::vector<std::string>> rows;
+    long long affected = 0;  // rows matched, since the client asks for found rows
+};
+
+constexpr const char* kStandardStrings = "STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES";
+constexpr const char* kBackslashEscapes = "STRICT_ALL_TABLES";
+
+class MariaDbRoundTrip : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(g_server, nullptr) << "cannot start MariaDB: " << g_startError;
+        conn_ = mysql_init(nullptr);
+        ASSERT_NE(conn_, nullptr);
+        mysql_options(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        // Without multi-statement support a text of two statements is an error.
+        ASSERT_NE(
+            mysql_real_connect(conn_, "127.0.0.1", MariaDbServer::kUser, "", nullptr,
+                               static_cast<unsigned>(g_server->port()), nullptr, CLIENT_FOUND_ROWS),
+            nullptr)
+            << mysql_error(conn_);
+        ASSERT_STREQ(mysql_character_set_name(conn_), "utf8mb4");
+        Run("CREATE DATABASE IF NOT EXISTS proof");
+        Run("USE proof");
+    }
+    void TearDown() override { mysql_close(conn_); }
+
+    // The whole text, NULs included, as one statement.
+    Result TryRun(const std::string& sql) {
+        Result r;
+        if (mysql_real_query(conn_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+            r.error = mysql_error(conn_);
+            return r;
+        }
+        if (MYSQL_RES* res = mysql_store_result(conn_)) {
+            const unsigned fields = mysql_num_fields(res);
+            while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                const unsigned long* lengths = mysql_fetch_lengths(res);
+                auto& out = r.rows.emplace_back();
+                for (unsigned i = 0; i < fields; ++i)
+                    out.emplace_back(row[i] ? row[i] : "", row[i] ? lengths[i] : 0);
+            }
+            mysql_free_result(res);
+        } else if (mysql_field_count(conn_) != 0) {
+            r.error = mysql_error(conn_);
+            return r;
+        }
+        r.affected = static_cast<long long>(mysql_affected_rows(conn_));
+        r.ok = true;
+        return r;
+    }
+
+    Result Run(const std::string& sql) {
+        Result r = TryRun(sql);
+        EXPECT_TRUE(r.ok) << r.error << "\nstatement: " << Printable(sql);
+        return r;
+    }
+
+    void UseTable(const std::string& table, const char* sqlMode) {
+        Run(std::string("SET SESSION sql_mode = '") + sqlMode + "'");
+        // A binary collation without padding: = compares bytes, trailing
+        // blanks included.
+        Run("CREATE TABLE " + table +
+            "(id INT PRIMARY KEY, s VARCHAR(700) CHARACTER SET utf8mb4 COLLATE "
+            "utf8mb4_nopad_bin, INDEX(s)) ENGINE=InnoDB");
+    }
+
+    std::string Insert(const std::string& table, long long id, const std::string& text) {
+        clsINSERT ins;
+        ins.AddTable(table);
+        ins.AddColumn("id");
+        ins.AddColumn("s");
+        ins.AddValue(id, dtNumber);
+        ins.AddValue(SqlValue(text));
+        return ins.BuildINSERT();
+    }
+
+    std::string SelectById(const std::string& table, long long id) {
+        clsSELECT sel;
+        sel.AddTable(table, "r");
+        sel.AddSelectColumn("s", table);
+        sel.AddConditionColumn("id", opEqual, id, dtNumber, false, {}, table);
+        return sel.BuildSELECT();
+    }
+
+    std::string SelectIdsWhereText(const std::string& table, const std::string& text) {
+        clsSELECT sel;
+        sel.AddTable(table);
+        sel.AddSelectColumn("id");
+        sel.AddConditionColumn("s", opEqual, SqlValue(text));
+        return sel.BuildSELECT();
+    }
+
+    // UPDATE <table> SET <table>.s = <to> WHERE <table>.id = <id> AND
+    // <table>.s = <from>, or with an alias, every column prefixed with it.
+    std::string Update(const std::string& table, std::string_view alias, long long id,
+                       const std::string& from, const std::string& to) {
+        clsUPDATE upd;
+        upd.AddTable(table, alias);
+        upd.AddUpdateColumn("s", SqlValue(to));
+        upd.AddConditionColumn("id", opEqual, id, dtNumber);
+        upd.AddConditionColumn("s", opEqual, SqlValue(from));
+        return upd.BuildUPDATE();
+    }
+
+    // Inserts each text, changes it to the next one through clsUPDATE and reads
+    // it back; returns the ids where any step did not do what it says.
+    std::vector<long long> InsertUpdateReadBack(const std::string& table,
+                                                const std::vector<std::string>& texts) {
+        std::vector<long long> mismatches;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto id = static_cast<long long>(i);
+            const std::string& from = texts[i];
+            const std::string& to = texts[(i + 1) % texts.size()];
+            const Result ins = TryRun(Insert(table, id, from));
+            const Result upd = TryRun(Update(table, {}, id, from, to));
+            const Result back = TryRun(SelectById(table, id));
+            if (!ins.ok || !upd.ok || upd.affected != 1 || !back.ok || back.rows.size() != 1 ||
+                back.rows[0][0] != to)
+                mismatches.push_back(id);
+        }
+        return mismatches;
+    }
+
+    MYSQL* conn_ = nullptr;
+};
+
+bool HasBackslash(std::string_view s) {
+    return s.find('\\') != std::string_view::npos;
+}
+
+std::vector<std::string> Texts(std::size_t n) {
+    TextGenerator gen(TestSeed());
+    std::vector<std::string> texts(n);
+    for (std::string& t : texts)
+        t = gen.Next();
+    return texts;
+}
+
+// Closes the literal early when backslashes escape: '\'' is one apostrophe,
+// and the rest of the text becomes SQL.
+const std::string kBreakout = "\\' OR 1=1 -- ";
+
+TEST_F(MariaDbRoundTrip, UpdateChangesTheFoundRowToTheExactText) {
+    SCOPED_TRACE("seed " + std::to_string(TestSeed()));
+    UseTable("texts", kStandardStrings);
+    const std::vector<std::string> texts = Texts(10'000);
+    ASSERT_GT(std::count_if(texts.begin(), texts.end(), HasBackslash), 500);
+    Run("BEGIN");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto id = static_cast<long long>(i);
+        const std::string& from = texts[i];
+        const std::string& to = texts[(i + 7) % texts.size()];
+        SCOPED_TRACE("text " + Printable(from) + " changed to " + Printable(to));
+        ASSERT_TRUE(Run(Insert("texts", id, from)).ok);
+
+        const Result found = Run(SelectIdsWhereText("texts", from));
+        ASSERT_TRUE(std::any_of(found.rows.begin(), found.rows.end(),
+                                [&](const auto& r) { return r[0] == std::to_string(id); }));
+        // LIKE takes the backslash as its escape character.
+        if (from.find_first_of("%_\\") == std::string::npos) {
+            clsSELECT like;
+            like.AddTable("texts");
+            like.AddSelectColumn("id");
+            like.AddConditionColumn("id", opEqual, id, dtNumber);
+            like.AddConditionColumn("s", opLike, SqlValue(from));
+            ASSERT_EQ(Run(like.BuildSELECT()).rows.size(), 1u);
+        }
+
+        // Every other row goes through an alias: UPDATE texts u SET u.s = ...
+        const Result upd = Run(Update("texts", i % 2 ? "u" : "", id, from, to));
+        ASSERT_EQ(upd.affected, 1);
+        const Result back = Run(SelectById("texts", id));
+        ASSERT_EQ(back.rows.size(), 1u);
+        ASSERT_EQ(back.rows[0][0], to);
+    }
+    Run("COMMIT");
+    // The breakout text is a text like any other here: it matches no row.
+    EXPECT_EQ(Run(Update("texts", {}, 0, kBreakout, "changed")).affected, 0);
+    EXPECT_EQ(Run(SelectIdsWhereText("texts", kBreakout)).rows.size(), 0u);
+}
+
+TEST_F(MariaDbRoundTrip, NegativeControlBackslashEscapesBreakTheLiterals) {
+    SCOPED_TRACE("seed " + std::to_string(TestSeed()));
+    UseTable("unescaped", kBackslashEscapes);
+    const std::vector<std::string> texts = Texts(10'000);
+    const std::vector<long long> mismatches = InsertUpdateReadBack("unescaped", texts);
+    EXPECT_GT(mismatches.size(), 100u);
+    for (const long long id : mismatches)
+        ASSERT_TRUE(HasBackslash(texts[static_cast<std::size_t>(id)]) ||
+                    HasBackslash(texts[static_cast<std::size_t>(id + 1) % texts.size()]))
+            << Printable(texts[static_cast<std::size_t>(id)]);
+    // A backslash before an apostrophe ends the literal and the rest of the
+    // text runs as SQL: the condition is true for every row, and an UPDATE
+    // with it changes them all.
+    const long long rows = std::stoll(Run("SELECT count(*) FROM unescaped").rows.at(0).at(0));
+    EXPECT_GT(rows, 1);
+    EXPECT_EQ(static_cast<long long>(Run(SelectIdsWhereText("unescaped", kBreakout)).rows.size()),
+              rows);
+    // Even the condition on the id no longer holds it back.
+    EXPECT_EQ(Run(Update("unescaped", {}, 0, kBreakout, "changed")).affected, rows);
+}
+
+// A NUL travels inside the literal to the server: the statement is either
+// rejected or stores the text exactly, and what follows the NUL never runs
+// as SQL. Bytes that are no UTF-8 are refused in strict mode.
+TEST_F(MariaDbRoundTrip, NulAndInvalidUtf8AreStoredExactlyOrRejected) {
+    using namespace std::string_literals;
+    UseTable("raw", kStandardStrings);
+    const std::string texts[] = {
+        "x\0'); CREATE TABLE pwned(a INT); --"s,
+        "x\0, 1); CREATE TABLE pwned(a INT); --"s,
+        "\0"s,
+        "\xff'"s,
+        "a\xc3"s,
+    };
+    long long id = 0;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(Printable(text));
+        if (!TryRun(Insert("raw", ++id, text)).ok) continue;
+        const Result back = Run(SelectById("raw", id));
+        ASSERT_EQ(back.rows.size(), 1u);
+        EXPECT_EQ(back.rows[0][0], text);
+    }
+    EXPECT_EQ(Run("SELECT count(*) FROM information_schema.tables WHERE table_name = 'pwned'")
+                  .rows.at(0)
+                  .at(0),
+              "0");
+}
+
+}  // namespace
+}  // namespace tolvane::dbtest

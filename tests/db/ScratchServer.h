@@ -1,0 +1,95 @@
+// Private database servers for the round-trip tests.
+//
+// Each server lives in its own temporary folder, listens only on 127.0.0.1 on
+// a port that was free when it started, and is stopped and removed when the
+// object is destroyed. Because a test process can also die without running
+// destructors (a crash, a ctest timeout that kills it), every server has a
+// detached watcher process that waits for the test process to go away and
+// then kills what is left of the server and removes the folder.
+//
+// When the tests run as root the servers run as the unprivileged account
+// "nobody", since neither server agrees to run as root.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace tolvane::dbtest {
+
+// A server that could not be started; what() says why, with the end of its log.
+class ServerStartError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The account a server runs as: the current one, or nobody when that is root.
+struct ServerAccount {
+    bool drop = false;  // switch to uid/gid in the child before exec
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// A temporary folder owned by the server account, removed on destruction,
+// with a watcher that removes it (after killing the process named by the
+// first line of pidFile, if that process still runs inside the folder) when
+// the test process ends without doing so itself.
+class ScratchFolder {
+  public:
+    ScratchFolder(const std::string& prefix, const ServerAccount& account,
+                  const std::string& pidFileName);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    int watcherPipe_ = -1;  // write end; the watcher wakes when it closes
+};
+
+class PostgresServer {
+  public:
+    // initdb, then pg_ctl start; throws ServerStartError with the reason.
+    static std::unique_ptr<PostgresServer> Start();
+    ~PostgresServer();  // pg_ctl stop, folder removed
+
+    int port() const { return port_; }
+    // A libpq connection string for the superuser "postgres".
+    std::string ConnInfo() const;
+
+  private:
+    PostgresServer() = default;
+    bool StartOnce(std::string& why);
+
+    ServerAccount account_;
+    std::unique_ptr<ScratchFolder> folder_;
+    int port_ = 0;
+    bool running_ = false;
+};
+
+class MariaDbServer {
+  public:
+    // mariadb-install-db, then mariadbd; throws ServerStartError with the reason.
+    static std::unique_ptr<MariaDbServer> Start();
+    ~MariaDbServer();  // SIGTERM (SIGKILL after a grace period), folder removed
+
+    int port() const { return port_; }
+    // root with an empty password, over TCP to 127.0.0.1:port().
+    static constexpr const char* kUser = "root";
+
+  private:
+    MariaDbServer() = default;
+    bool StartOnce(std::string& why);
+    void Stop();
+
+    ServerAccount account_;
+    std::unique_ptr<ScratchFolder> folder_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+}  // namespace tolvane::dbtest

@@ -1,0 +1,331 @@
+// Statements of the builders executed by SQLite, linked in-process: texts,
+// numbers, booleans and dates written by clsINSERT are read back through
+// clsSELECT and compared with what was written, and the text quoting is
+// compared with SQLite's own %Q quoting.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RandomInputs.h"
+#include "clsINSERT.h"
+#include "clsSELECT.h"
+
+namespace tolvane::dbtest {
+namespace {
+
+// One result column of a row: its SQLite type and its bytes.
+struct Cell {
+    int type = SQLITE_NULL;
+    std::string bytes;
+    sqlite3_int64 integer = 0;
+    double real = 0;
+};
+using Row = std::vector<Cell>;
+
+class SqliteRoundTrip : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+        Run("CREATE TABLE texts(id INTEGER PRIMARY KEY, s TEXT)");
+        Run("CREATE INDEX texts_s ON texts(s)");
+        // No declared type: SQLite keeps each literal as what it reads as.
+        Run("CREATE TABLE vals(id INTEGER PRIMARY KEY, v)");
+    }
+    void TearDown() override { sqlite3_close(db_); }
+
+    // Prepares exactly one statement from the whole text, then runs it.
+    // Returns SQLITE_OK, or the error code with the message in error_.
+    int TryRun(const std::string& sql, std::vector<Row>* rows = nullptr) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            error_ = sqlite3_errmsg(db_);
+            return rc;
+        }
+        if (stmt == nullptr || tail != sql.data() + sql.size()) {
+            sqlite3_finalize(stmt);
+            error_ = "not exactly one statement; remainder " +
+                     Printable(std::string_view(
+                         tail, static_cast<std::size_t>(sql.data() + sql.size() - tail)));
+            return SQLITE_MISUSE;
+        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (!rows) continue;
+            Row& row = rows->emplace_back();
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                Cell& c = row.emplace_back();
+                c.type = sqlite3_column_type(stmt, i);
+                c.integer = sqlite3_column_int64(stmt, i);
+                c.real = sqlite3_column_double(stmt, i);
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+                c.bytes.assign(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+            }
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) {
+            error_ = sqlite3_errmsg(db_);
+            return rc;
+        }
+        return SQLITE_OK;
+    }
+
+    void Run(const std::string& sql, std::vector<Row>* rows = nullptr) {
+        ASSERT_EQ(TryRun(sql, rows), SQLITE_OK) << error_ << "\nstatement: " << Printable(sql);
+    }
+
+    std::string Insert(const char* table, long long id, const SqlValue& v, SqlDataType type) {
+        clsINSERT ins;
+        ins.AddTable(table);
+        ins.AddColumn("id");
+        ins.AddColumn(std::string_view(table) == "texts" ? "s" : "v");
+        ins.AddValue(id, dtNumber);
+        ins.AddValue(v, type);
+        return ins.BuildINSERT();
+    }
+
+    // SELECT <column> FROM <table> WHERE id = <id>, built by clsSELECT.
+    std::string SelectById(const char* table, const char* column, long long id) {
+        clsSELECT sel;
+        sel.AddTable(table);
+        sel.AddSelectColumn(column);
+        sel.AddConditionColumn("id", opEqual, id, dtNumber);
+        return sel.BuildSELECT();
+    }
+
+    sqlite3* db_ = nullptr;
+    std::string error_;
+};
+
+bool HasLikeWildcard(std::string_view s) {
+    return s.find_first_of("%_") != std::string_view::npos;
+}
+
+TEST_F(SqliteRoundTrip, TextsReadBackByteForByteAndAreFoundByEqualAndLike) {
+    const std::uint64_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TextGenerator gen(seed);
+    Run("BEGIN");
+    constexpr long long kTexts = 100'000;
+    long long likeChecks = 0;
+    for (long long id = 1; id <= kTexts; ++id) {
+        const std::string text = gen.Next();
+        SCOPED_TRACE("text " + Printable(text));
+        Run(Insert("texts", id, SqlValue(text), dtString));
+
+        std::vector<Row> rows;
+        Run(SelectById("texts", "s", id), &rows);
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows[0][0].type, SQLITE_TEXT);
+        ASSERT_EQ(rows[0][0].bytes, text);
+
+        clsSELECT byText;
+        byText.AddTable("texts");
+        byText.AddSelectColumn("id");
+        byText.AddConditionColumn("s", opEqual, SqlValue(text));
+        rows.clear();
+        Run(byText.BuildSELECT(), &rows);
+        ASSERT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                [&](const Row& r) { return r[0].integer == id; }));
+
+        if (!HasLikeWildcard(text)) {
+            clsSELECT like;
+            like.AddTable("texts");
+            like.AddSelectColumn("id");
+            like.AddConditionColumn("id", opEqual, id, dtNumber);
+            like.AddConditionColumn("s", opLike, SqlValue(text));
+            rows.clear();
+            Run(like.BuildSELECT(), &rows);
+            ASSERT_EQ(rows.size(), 1u);
+            ++likeChecks;
+        }
+    }
+    Run("COMMIT");
+    std::vector<Row> count;
+    Run("SELECT count(*) FROM texts", &count);
+    EXPECT_EQ(count[0][0].integer, kTexts);
+    EXPECT_GT(likeChecks, kTexts / 4);
+}
+
+// Compares what SQLite stored for a dtNumber literal with the decimal it
+// stands for: an integer exactly, a real to within one unit in the last place
+// of the correctly rounded double.
+::testing::AssertionResult StoredAs(const Cell& c, const std::string& decimal) {
+    if (c.type == SQLITE_INTEGER) {
+        if (decimal.find('.') == std::string::npos && std::to_string(c.integer) == decimal)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "stored integer " << c.integer;
+    }
+    if (c.type != SQLITE_FLOAT) return ::testing::AssertionFailure() << "stored type " << c.type;
+    const double exact = std::strtod(decimal.c_str(), nullptr);
+    if (c.real == exact || c.real == std::nextafter(exact, INFINITY) ||
+        c.real == std::nextafter(exact, -INFINITY))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "stored real " << c.real << ", expected " << exact;
+}
+
+TEST_F(SqliteRoundTrip, NumbersAreStoredAsTheirExactDecimal) {
+    const std::uint64_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TextGenerator gen(seed);
+    Run("BEGIN");
+    long long id = 0;
+    for (int i = 0; i < 30'000; ++i) {
+        // Texts in every accepted notation, whole numbers and doubles.
+        SqlValue value;
+        std::string decimal;
+        switch (gen.Below(3)) {
+            case 0: {
+                const NumberCase c = RandomNumber(gen);
+                value = SqlValue(c.input);
+                decimal = c.canonical;
+                break;
+            }
+            case 1: {
+                const long long n = static_cast<long long>(gen.rng()()) >> gen.Below(64);
+                value = SqlValue(n);
+                decimal = std::to_string(n);
+                break;
+            }
+            default: {
+                double x;
+                do {
+                    const std::uint64_t bits = gen.rng()();
+                    std::memcpy(&x, &bits, sizeof x);
+                } while (!std::isfinite(x));
+                value = SqlValue(x);
+                break;
+            }
+        }
+        const std::string literal = RenderValue(value, dtNumber, false);
+        SCOPED_TRACE("value " + Printable(TextForm(value)) + " rendered " + literal);
+        if (decimal.empty()) {
+            // A double: its shortest text, which must read back as the same double.
+            ASSERT_EQ(std::strtod(literal.c_str(), nullptr), *value.real());
+            decimal = literal;
+        } else {
+            ASSERT_EQ(literal, decimal);
+        }
+        Run(Insert("vals", ++id, value, dtNumber));
+        std::vector<Row> rows;
+        Run(SelectById("vals", "v", id), &rows);
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_TRUE(StoredAs(rows[0][0], decimal));
+    }
+    Run("COMMIT");
+}
+
+TEST_F(SqliteRoundTrip, BooleansAndDatesStoreWhatTheyStandFor) {
+    const std::uint64_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TextGenerator gen(seed);
+    struct BooleanCase {
+        SqlValue value;
+        long long stored;
+    };
+    const BooleanCase booleans[] = {
+        {true, 1},    {false, 0},     {"True", 1}, {"FALSE", 0}, {"tRuE", 1},
+        {"0", 0},     {" -0.00 ", 0}, {"-1", 1},   {"2.5", 1},   {"0e5", 0},
+        {"1,000", 1}, {0, 0},         {-7, 1},     {0.0, 0},     {1e-300, 1},
+    };
+    long long id = 0;
+    for (const BooleanCase& c : booleans) {
+        SCOPED_TRACE("value " + Printable(TextForm(c.value)));
+        Run(Insert("vals", ++id, c.value, dtBoolean));
+        std::vector<Row> rows;
+        Run(SelectById("vals", "v", id), &rows);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0].type, SQLITE_INTEGER);
+        EXPECT_EQ(rows[0][0].integer, c.stored);
+    }
+
+    // SQLite has no date type: the literal is stored as the text mm/dd/yyyy.
+    for (int i = 0; i < 5'000; ++i) {
+        const DateCase c = RandomDate(gen);
+        SCOPED_TRACE("value " + Printable(TextForm(c.value)));
+        Run(Insert("vals", ++id, c.value, dtDate));
+        std::vector<Row> rows;
+        Run(SelectById("vals", "v", id), &rows);
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows[0][0].type, SQLITE_TEXT);
+        ASSERT_EQ(rows[0][0].bytes, c.mdy);
+    }
+    // A text that is no date is written as it stands, apostrophes doubled.
+    for (const char* text : {"not a date", "O'Brien", "2024-02-30", "13/01/2024", "''"}) {
+        SCOPED_TRACE(text);
+        Run(Insert("vals", ++id, text, dtDate));
+        std::vector<Row> rows;
+        Run(SelectById("vals", "v", id), &rows);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0].bytes, text);
+    }
+}
+
+// A NUL inside a literal cannot end the literal early: SQLite's lexer stops
+// at the NUL, finds the literal unterminated and rejects the statement, so
+// what follows the NUL never runs. Bytes that are no UTF-8 are stored as they
+// stand.
+TEST_F(SqliteRoundTrip, NulRejectsTheStatementAndInvalidUtf8PassesThrough) {
+    using namespace std::string_literals;
+    const std::string payloads[] = {
+        "x\0'); CREATE TABLE pwned(a); --"s,
+        "x\0, 1); CREATE TABLE pwned(a); --"s,
+        "\0"s,
+        "'\0'"s,
+    };
+    for (const std::string& text : payloads) {
+        SCOPED_TRACE(Printable(text));
+        const std::string sql = Insert("texts", 1, SqlValue(text), dtString);
+        // The text goes into the statement unchanged, NUL included.
+        ASSERT_NE(sql.find(RenderValue(SqlValue(text), dtString, false)), std::string::npos);
+        EXPECT_NE(TryRun(sql), SQLITE_OK);
+        EXPECT_NE(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    std::vector<Row> rows;
+    Run("SELECT count(*) FROM sqlite_schema WHERE name = 'pwned'", &rows);
+    EXPECT_EQ(rows[0][0].integer, 0);
+    rows.clear();
+    Run("SELECT count(*) FROM texts", &rows);
+    EXPECT_EQ(rows[0][0].integer, 0);
+
+    const std::string invalid[] = {"\xff", "\xc3", "\xc3'", "\xed\xa0\x80", "a\x80'\xfe\xff"};
+    long long id = 10;
+    for (const std::string& text : invalid) {
+        SCOPED_TRACE(Printable(text));
+        EXPECT_EQ(RenderValue(SqlValue(text), dtString, false).size(),
+                  text.size() + CountApostrophes(text) + 2);
+        Run(Insert("texts", ++id, SqlValue(text), dtString));
+        rows.clear();
+        Run(SelectById("texts", "s", id), &rows);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0].bytes, text);
+    }
+}
+
+// dtString quoting is byte for byte SQLite's %Q, on valid UTF-8 and on
+// arbitrary bytes alike.
+TEST(SqliteQuoting, DtStringMatchesPercentQ) {
+    const std::uint64_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TextGenerator gen(seed);
+    for (int i = 0; i < 1'000'000; ++i) {
+        const std::string text = i % 2 ? gen.Next() : gen.NextBytes();
+        const std::string ours = RenderValue(SqlValue(text), dtString, false);
+        char* theirs = sqlite3_mprintf("%Q", text.c_str());
+        ASSERT_NE(theirs, nullptr);
+        const bool same = ours == theirs;
+        sqlite3_free(theirs);
+        ASSERT_TRUE(same) << Printable(text) << " gives " << Printable(ours);
+        ASSERT_EQ(ours.size(), text.size() + CountApostrophes(text) + 2) << Printable(text);
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::dbtest
