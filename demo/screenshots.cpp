@@ -39,7 +39,10 @@ void Save(QWidget* window, const QDir& dir) {
 }
 
 void Click(QWidget* window, const char* name) {
-    if (auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name))) button->click();
+    if (auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name))) {
+        button->setFocus(Qt::MouseFocusReason);  // as a mouse click leaves it
+        button->click();
+    }
 }
 
 void Type(QWidget* window, const char* name, const QString& text) {
