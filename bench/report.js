@@ -7,7 +7,7 @@
 //
 // Usage: node bench/report.js <directory> [machine description]
 // Every row compares Tolvane with one reference of the same run and states
-// its target; times are wall-clock medians.
+// its target; times are the best wall-clock time of the repetitions.
 'use strict';
 
 const fs = require('fs');
@@ -25,14 +25,16 @@ const memory = read('memory.json');
 const peer = read('peer.json');
 
 const NS_PER = { ns: 1, us: 1e3, ms: 1e6, s: 1e9 };
+// The best repetition of each benchmark: on a shared machine noise only adds
+// time, so the fastest of several interleaved repetitions is the steadiest
+// figure for a ratio.
 const runs = new Map();
 for (const b of builders.benchmarks) {
-  const isMedian = b.run_type === 'aggregate' ? b.aggregate_name === 'median' : true;
-  if (!isMedian) continue;
-  const name = b.run_type === 'aggregate' ? b.run_name : b.name;
-  // A plain run is only used when no median exists (one repetition).
-  if (b.run_type !== 'aggregate' && runs.has(name)) continue;
-  runs.set(name, { ns: b.real_time * NS_PER[b.time_unit], entries: b.entries, bytes: b.bytes });
+  if (b.run_type === 'aggregate') continue;
+  const name = b.run_name || b.name;
+  const ns = b.real_time * NS_PER[b.time_unit];
+  const known = runs.get(name);
+  if (!known || ns < known.ns) runs.set(name, { ns, entries: b.entries, bytes: b.bytes });
 }
 function run(name) {
   const r = runs.get(name);
@@ -62,6 +64,7 @@ function atLeast(workload, tolvane, reference, referenceText, ratio, limit) {
     `≥ ${limit}x`, ratio >= limit ? 'pass' : 'FAIL']);
 }
 
+const repetitions = Math.max(...builders.benchmarks.map((b) => b.repetitions || 1));
 const FULL = 32766;
 const SMALL = 1000;
 const peerName = peer.peer;
@@ -136,7 +139,8 @@ const baselineGrowth = [['W1', 'W1x'], ['W2', 'W2'], ['W3', 'W3'], ['W4', 'W4']]
   })
   .join(', ');
 out.push('Notes:');
-out.push(`- Times are medians of repeated runs; ratios compare results of the same run.`);
+out.push(`- Times are the best of ${repetitions} interleaved repetitions (wall clock); ratios ` +
+  'compare results of the same run.');
 out.push(`- W5 times the column adds alone; the whole fill (32,766 tables, then the columns) ` +
   `takes ${time(fill.ns)}.`);
 out.push(`- W6 growth of the hand-written baseline for comparison: ${baselineGrowth}.`);

@@ -3,7 +3,8 @@
 // toString() is timed, on a query that is filled once beforehand, just as
 // the C++ side times a build of a filled builder.
 //
-// Prints one JSON object: {"W1": {"ns": <median ns per toString>, "bytes": <length>}, ...}
+// Prints one JSON object: {"W1": {"ns": <best ns per toString>, "medianNs": ...,
+// "bytes": <length>}, ...}, the best and the median of the repetitions.
 //
 // knex writes its own spacing and quoting, and it needs a column name for
 // every inserted value, so its texts differ from Tolvane's; the shapes (list
@@ -13,8 +14,8 @@
 const knex = require('knex')({ client: 'pg' });
 
 const FULL = 32766;
-const REPETITIONS = Number(process.env.PEER_REPETITIONS || 5);
-const MIN_MS = Number(process.env.PEER_MIN_MS || 300);
+const REPETITIONS = Number(process.env.PEER_REPETITIONS || 7);
+const MIN_MS = Number(process.env.PEER_MIN_MS || 200);
 
 // The inputs of bench/Workloads.cpp, generated the same way.
 function makeSelect(columns, conditions, orders) {
@@ -88,7 +89,7 @@ function time(query) {
     } while (elapsed < minNs);
     samples.push(Number(elapsed) / iterations);
   }
-  return { ns: median(samples), bytes: text.length };
+  return { ns: Math.min(...samples), medianNs: median(samples), bytes: text.length };
 }
 
 const result = {
