@@ -1,0 +1,99 @@
+// The date reader and the text form of dates. A text handed in as dtDate is
+// written as 'mm/dd/yyyy' when it reads as a date and unchanged between
+// apostrophes otherwise; a date value's text form reads back as the same date.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+
+using namespace tolvane;
+using namespace tolvane::fuzz;
+
+namespace {
+
+void CheckText(const std::string& text) {
+    const std::optional<std::string> out = TryRender(SqlValue(text), dtDate, false);
+    Check(out.has_value(), "dtDate fails for a text", text);
+    if (text.empty()) {
+        Check(out->empty(), "the empty text renders as something");
+        return;
+    }
+    const std::optional<Ymd> ref = ReferenceDate(text);
+    if (ref) {
+        Check(*out == QuotedMdy(ref->year, ref->month, ref->day), "dtDate reads the date wrongly",
+              text);
+        return;
+    }
+    const std::optional<std::string> inner = Unquote(*out);
+    Check(inner.has_value(), "dtDate is no quoted text", *out);
+    if (*inner == text) return;
+    // Beyond the reference's four-digit years, the text form also writes
+    // years before year 0 with a minus sign and years past 9999 with five
+    // digits; those read as dates too.
+    const bool wideYear =
+        text[0] == '-' || (text.size() > 4 && IsDigit(text[0]) && IsDigit(text[1]) &&
+                           IsDigit(text[2]) && IsDigit(text[3]) && IsDigit(text[4]));
+    Check(wideYear, "dtDate takes a text for a date that is none", text);
+    Check(inner->size() >= 10 && (*inner)[2] == '/' && (*inner)[5] == '/',
+          "dtDate writes neither a date nor the text", *out);
+    // What it wrote reads back as the same date.
+    Check(TryRender(SqlValue(*inner), dtDate, false) == out, "written date does not read back",
+          *out);
+}
+
+// `v` is a date value that stands for the day y-m-d.
+void CheckValue(const SqlValue& v, const CivilDate& date) {
+    std::optional<std::string> text;
+    try {
+        text = TextForm(v);
+    } catch (const SqlRenderError&) {
+    }
+    const std::optional<std::string> out = TryRender(v, dtDate, false);
+    Check(text.has_value() == out.has_value(), "text form and dtDate disagree on failing");
+    const std::string expected = QuotedMdy(date.year, date.month, date.day);
+    if (date.year >= -32767 && date.year <= 32767) {
+        Check(out.has_value(), "dtDate fails for a date value");
+        Check(*out == expected, "dtDate writes the wrong date", *text);
+        Check(TryRender(SqlValue(*text), dtDate, false) == out,
+              "the text form of a date does not read back as the same date", *text);
+        return;
+    }
+    // Beyond the years a calendar date holds: failing is fair, a wrong date
+    // is not.
+    if (!out) return;
+    const std::optional<std::string> inner = Unquote(*out);
+    Check(inner.has_value(), "dtDate is no quoted text", *out);
+    if (inner->size() >= 10 && (*inner)[2] == '/' && (*inner)[5] == '/')
+        Check(*out == expected, "dtDate writes the wrong date", *out);
+    if (const std::optional<std::string> reread = TryRender(SqlValue(*text), dtDate, false);
+        reread && reread != "'" + *text + "'")
+        Check(*reread == expected, "the text form reads back as another date", *text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace std::chrono;
+    FuzzInput in(data, size);
+    switch (in.Byte() % 4) {
+        case 0: {
+            const auto y = static_cast<std::int16_t>(in.Bits(2));
+            const unsigned m = 1 + in.Byte() % 12, d = 1 + in.Byte() % 31;
+            const year_month_day ymd{year{y}, month{m}, day{d}};
+            if (ymd.ok()) CheckValue(ymd, {y, m, d});  // February 30 is no date to check
+            break;
+        }
+        case 1: {
+            // Mostly the years a calendar date holds, now and then any count.
+            auto s = static_cast<long long>(in.Bits(8));
+            if (in.Byte() % 8 != 0) s %= 1'034'000'000'000LL;  // within ~32,770 years of 1970
+            CheckValue(local_seconds{seconds{s}}, CivilFromDays(FloorDays(s)));
+            break;
+        }
+        default:
+            CheckText(std::string(in.Rest()));
+            break;
+    }
+    return 0;
+}
