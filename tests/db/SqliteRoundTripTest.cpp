@@ -16,6 +16,7 @@
 #include "RandomInputs.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
+#include "clsUPDATE.h"
 
 namespace tolvane::dbtest {
 namespace {
@@ -306,6 +307,20 @@ TEST_F(SqliteRoundTrip, NulRejectsTheStatementAndInvalidUtf8PassesThrough) {
         Run(SelectById("texts", "s", id), &rows);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][0].bytes, text);
+    }
+}
+
+// SQLite's UPDATE takes neither a qualified SET column (t.s = ...) nor an
+// alias without AS, so clsUPDATE's output is outside its dialect.
+TEST_F(SqliteRoundTrip, QualifiedSetColumnsAreRejected) {
+    for (const char* alias : {"", "a"}) {
+        clsUPDATE upd;
+        upd.AddTable("texts", alias);
+        upd.AddUpdateColumn("s", "x");
+        upd.AddConditionColumn("id", opEqual, 1, dtNumber);
+        const std::string sql = upd.BuildUPDATE();
+        EXPECT_EQ(TryRun(sql), SQLITE_ERROR) << sql;
+        EXPECT_NE(error_.find("syntax error"), std::string::npos) << error_;
     }
 }
 
