@@ -36,30 +36,80 @@ using Scratch = std::array<char, kScratchSize>;
 constexpr long long kMaxLeadExponent = 308;
 constexpr long long kMinLeadExponent = -324;
 
+// At least two digits.
 char* PutDigits2(char* p, unsigned v) {
-    *p++ = static_cast<char>('0' + v / 10 % 10);
-    *p++ = static_cast<char>('0' + v % 10);
-    return p;
+    if (v < 10) *p++ = '0';
+    return std::to_chars(p, p + 12, v).ptr;
 }
 
 // At least four digits, with a minus sign before years before year 0.
-char* PutYear(char* p, int year) {
-    unsigned y = static_cast<unsigned>(year < 0 ? -year : year);
+char* PutYear(char* p, long long year) {
+    const unsigned long long y = year < 0 ? 0ULL - static_cast<unsigned long long>(year)
+                                          : static_cast<unsigned long long>(year);
     if (year < 0) *p++ = '-';
-    char digits[8];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, y);
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, y).ptr;
     for (auto n = end - digits; n < 4; ++n)
         *p++ = '0';
     std::memcpy(p, digits, static_cast<std::size_t>(end - digits));
     return p + (end - digits);
 }
 
-char* PutIsoDate(char* p, const std::chrono::year_month_day& ymd) {
-    p = PutYear(p, static_cast<int>(ymd.year()));
+// A date of the proleptic Gregorian calendar, with a year wide enough for
+// any second a local_seconds can hold (year_month_day stops at +-32767).
+struct CivilDate {
+    long long year;
+    unsigned month;
+    unsigned day;
+};
+
+bool IsLeapYear(long long y) {
+    return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+}
+
+bool IsValidDate(const CivilDate& d) {
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.month < 1 || d.month > 12 || d.day < 1) return false;
+    return d.day <= (d.month == 2 && IsLeapYear(d.year) ? 29 : kDays[d.month - 1]);
+}
+
+CivilDate FromYmd(const std::chrono::year_month_day& ymd) {
+    return {static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+            static_cast<unsigned>(ymd.day())};
+}
+
+// Days since 1970-01-01 to a calendar date, in 400-year eras.
+CivilDate FromDays(long long z) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0), m,
+            doy - (153 * mp + 2) / 5 + 1};
+}
+
+// Splits a date-time into its day and the seconds into that day, without
+// the overflow that chrono's floor has near the limits of its range.
+CivilDate SplitDateTime(std::chrono::local_seconds tp, long long& secondOfDay) {
+    const long long s = tp.time_since_epoch().count();
+    long long days = s / 86400;
+    secondOfDay = s % 86400;
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        --days;
+    }
+    return FromDays(days);
+}
+
+char* PutIsoDate(char* p, const CivilDate& d) {
+    p = PutYear(p, d.year);
     *p++ = '-';
-    p = PutDigits2(p, static_cast<unsigned>(ymd.month()));
+    p = PutDigits2(p, d.month);
     *p++ = '-';
-    return PutDigits2(p, static_cast<unsigned>(ymd.day()));
+    return PutDigits2(p, d.day);
 }
 
 // The text form of a value: a view of the stored text, or of `scratch`.
@@ -89,19 +139,17 @@ std::string_view TextView(const SqlValue& v, Scratch& scratch) {
             break;
         }
         case SqlValue::Kind::Date:
-            p = PutIsoDate(p, *v.date());
+            p = PutIsoDate(p, FromYmd(*v.date()));
             break;
         case SqlValue::Kind::DateTime: {
-            const auto tp = *v.dateTime();
-            const auto day = std::chrono::floor<std::chrono::days>(tp);
-            const std::chrono::hh_mm_ss hms{tp - day};
-            p = PutIsoDate(p, std::chrono::year_month_day{day});
+            long long sec;
+            p = PutIsoDate(p, SplitDateTime(*v.dateTime(), sec));
             *p++ = ' ';
-            p = PutDigits2(p, static_cast<unsigned>(hms.hours().count()));
+            p = PutDigits2(p, static_cast<unsigned>(sec / 3600));
             *p++ = ':';
-            p = PutDigits2(p, static_cast<unsigned>(hms.minutes().count()));
+            p = PutDigits2(p, static_cast<unsigned>(sec / 60 % 60));
             *p++ = ':';
-            p = PutDigits2(p, static_cast<unsigned>(hms.seconds().count()));
+            p = PutDigits2(p, static_cast<unsigned>(sec % 60));
             break;
         }
         case SqlValue::Kind::Boolean:
@@ -140,12 +188,16 @@ bool ReadNumber(std::string_view s, Decimal& d) {
     std::size_t digitCount = 0;
     long long fractionDigits = 0;
     bool inFraction = false;
+    // No more digits than characters: size once, write through a pointer.
+    d.digits.resize(n - i);
+    char* const first = d.digits.data();
+    char* w = first;
     for (; i < n; ++i) {
         const char c = s[i];
         if (IsDigit(c)) {
             ++digitCount;
             if (inFraction) ++fractionDigits;
-            if (c != '0' || !d.digits.empty()) d.digits.push_back(c);
+            if (c != '0' || w != first) *w++ = c;
         } else if (c == ',') {
             if (inFraction || i == 0 || !IsDigit(s[i - 1]) || i + 1 >= n || !IsDigit(s[i + 1]))
                 return false;
@@ -155,6 +207,7 @@ bool ReadNumber(std::string_view s, Decimal& d) {
             break;
         }
     }
+    d.digits.resize(static_cast<std::size_t>(w - first));
     if (digitCount == 0) return false;
 
     long long exponent = 0;
@@ -269,36 +322,43 @@ bool ReadTime(std::string_view s, std::size_t pos, bool secondsOptional) {
     return end == s.size() && h < 24 && m < 60 && sec < 60;
 }
 
+// A year of four to twelve digits starting at pos; `end` is set past it.
+bool ReadYear(std::string_view s, std::size_t pos, std::size_t& end, long long& year) {
+    end = pos;
+    year = 0;
+    while (end < s.size() && IsDigit(s[end]) && end - pos < 12)
+        year = year * 10 + (s[end++] - '0');
+    return end - pos >= 4;
+}
+
 // yyyy-mm-dd, optionally followed by " hh:mm:ss" or "Thh:mm:ss" (the text
-// form of date values); mm/dd/yyyy, optionally followed by " hh:mm" or
-// " hh:mm:ss". The time of day must be valid but is not kept.
-bool ReadDate(std::string_view s, std::chrono::year_month_day& ymd) {
-    unsigned y, m, d;
+// form of date values, so also with a minus sign or more year digits);
+// mm/dd/yyyy, optionally followed by " hh:mm" or " hh:mm:ss". The time of
+// day must be valid but is not kept.
+bool ReadDate(std::string_view s, CivilDate& date) {
     std::size_t timeAt;
     bool secondsOptional;
+    std::size_t end;
     if (s.size() >= 10 && s[2] == '/' && s[5] == '/') {
-        if (!ReadFixed(s, 0, 2, m) || !ReadFixed(s, 3, 2, d) || !ReadFixed(s, 6, 4, y))
+        if (!ReadFixed(s, 0, 2, date.month) || !ReadFixed(s, 3, 2, date.day) ||
+            !ReadYear(s, 6, end, date.year))
             return false;
-        ymd = std::chrono::year{static_cast<int>(y)} / static_cast<int>(m) / static_cast<int>(d);
-        if (s.size() > 10 && s[10] != ' ') return false;
-        timeAt = 11;
+        timeAt = end + 1;
         secondsOptional = true;
+        if (end < s.size() && s[end] != ' ') return false;
     } else {
-        const bool bc = !s.empty() && s[0] == '-';
-        const std::size_t at = bc ? 1 : 0;
-        const std::size_t yearLen = s.size() > at + 4 && IsDigit(s[at + 4]) ? 5 : 4;
-        if (!ReadFixed(s, at, yearLen, y) || y > 32767) return false;
-        const std::size_t p = at + yearLen;
-        if (s.size() < p + 6 || s[p] != '-' || s[p + 3] != '-' || !ReadFixed(s, p + 1, 2, m) ||
-            !ReadFixed(s, p + 4, 2, d))
+        const bool beforeYearZero = !s.empty() && s[0] == '-';
+        if (!ReadYear(s, beforeYearZero ? 1 : 0, end, date.year)) return false;
+        if (beforeYearZero) date.year = -date.year;
+        if (s.size() < end + 6 || s[end] != '-' || s[end + 3] != '-' ||
+            !ReadFixed(s, end + 1, 2, date.month) || !ReadFixed(s, end + 4, 2, date.day))
             return false;
-        const int year = bc ? -static_cast<int>(y) : static_cast<int>(y);
-        ymd = std::chrono::year{year} / static_cast<int>(m) / static_cast<int>(d);
-        if (s.size() > p + 6 && s[p + 6] != ' ' && s[p + 6] != 'T') return false;
-        timeAt = p + 7;
+        end += 6;
+        timeAt = end + 1;
         secondsOptional = false;
+        if (end < s.size() && s[end] != ' ' && s[end] != 'T') return false;
     }
-    if (!ymd.ok()) return false;
+    if (!IsValidDate(date)) return false;
     return timeAt > s.size() || ReadTime(s, timeAt, secondsOptional);
 }
 
@@ -318,29 +378,30 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }
 
 void AppendDate(std::string& out, const SqlValue& v, std::string_view text) {
-    std::chrono::year_month_day ymd{};
+    CivilDate date{};
     bool isDate;
-    if (const auto* date = v.date()) {
-        ymd = *date;
-        isDate = ymd.ok();
+    if (const auto* ymd = v.date()) {
+        date = FromYmd(*ymd);
+        isDate = IsValidDate(date);
     } else if (const auto* dateTime = v.dateTime()) {
-        ymd = std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(*dateTime)};
-        isDate = ymd.ok();
+        long long unused;
+        date = SplitDateTime(*dateTime, unused);
+        isDate = true;
     } else {
-        isDate = v.kind() == SqlValue::Kind::Text && ReadDate(text, ymd);
+        isDate = v.kind() == SqlValue::Kind::Text && ReadDate(text, date);
     }
     if (!isDate) {
         AppendQuoted(out, text);
         return;
     }
-    char buf[16];
+    char buf[40];
     char* p = buf;
     *p++ = '\'';
-    p = PutDigits2(p, static_cast<unsigned>(ymd.month()));
+    p = PutDigits2(p, date.month);
     *p++ = '/';
-    p = PutDigits2(p, static_cast<unsigned>(ymd.day()));
+    p = PutDigits2(p, date.day);
     *p++ = '/';
-    p = PutYear(p, static_cast<int>(ymd.year()));
+    p = PutYear(p, date.year);
     *p++ = '\'';
     out.append(buf, static_cast<std::size_t>(p - buf));
 }
@@ -424,6 +485,11 @@ void AppendValue(std::string& out, const SqlValue& varVal, SqlDataType eValDataT
             return;
         case dtNumber:
         case dtStandard: {
+            // A whole number's text form already is its General form.
+            if (eValDataType == dtNumber && varVal.kind() == SqlValue::Kind::Integer) {
+                out.append(text);
+                return;
+            }
             Decimal d;
             if (!ReadNumber(text, d)) throw SqlRenderError("value is not a number");
             if (eValDataType == dtNumber)

@@ -14,20 +14,18 @@ void clsINSERT::AddValue(const SqlValue& varVal, SqlDataType eValDataType, bool 
     if (varVal.IsNothing() || (varVal.kind() == SqlValue::Kind::Text && varVal.text().empty()))
         return;
     values_.push_back({varVal, eValDataType, bDoNotTranslate});
+    listBytes_ += render::EstimateValueSize(varVal) + 2;
 }
 
 void clsINSERT::AddColumn(std::string_view strColumnName) {
-    if (!strColumnName.empty()) columns_.emplace_back(strColumnName);
+    if (strColumnName.empty()) return;
+    columns_.emplace_back(strColumnName);
+    listBytes_ += strColumnName.size() + 2;
 }
 
 std::string clsINSERT::BuildINSERT() const {
     try {
-        std::size_t estimate = 16 + tableName_.size();
-        for (const auto& c : columns_)
-            estimate += c.size() + 2;
-        for (const auto& v : values_)
-            estimate += render::EstimateValueSize(v.varVal) + 2;
-
+        const std::size_t estimate = 16 + tableName_.size() + listBytes_;
         std::string sql;
         sql.reserve(estimate);
         sql.append("INSERT INTO ").append(tableName_);
@@ -53,6 +51,7 @@ std::string clsINSERT::BuildINSERT() const {
 void clsINSERT::ClearSQL() {
     columns_.clear();
     values_.clear();
+    listBytes_ = 0;
 }
 
 }  // namespace tolvane

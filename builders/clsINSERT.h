@@ -56,6 +56,9 @@ class clsINSERT {
     std::string tableName_;
     std::vector<std::string> columns_;
     std::vector<InsertValueEntry> values_;
+    // Bytes the two lists add to a statement, kept up to date by the add
+    // operations so that a build sizes its buffer without a walk.
+    std::size_t listBytes_ = 0;
 };
 
 }  // namespace tolvane

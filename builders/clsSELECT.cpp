@@ -30,7 +30,11 @@ std::size_t clsSELECT::ResolveTable(std::string_view strTableName,
 void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
     if (strTableName.empty()) return;
     const std::size_t pos = tables_.size();
-    tables_.push_back(TableEntry{std::string(strTableName), std::string(strTableAlias)});
+    std::string prefix(strTableAlias.empty() ? strTableName : strTableAlias);
+    prefix.push_back('.');
+    tables_.push_back(
+        TableEntry{std::string(strTableName), std::string(strTableAlias), std::move(prefix)});
+    listBytes_ += strTableName.size() + strTableAlias.size() + 5;
     bool nameIndexed = false;
     try {
         // First added wins: a later table with the same name or alias is
@@ -55,6 +59,7 @@ void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view
     SelectColumnEntry& entry = selectColumns_.emplace_back(
         SelectColumnEntry{std::string(strColumnName), std::string(strColumnAlias), kNoTable});
     entry.table = ResolveTable(strTableName, strTableAlias);
+    listBytes_ += PrefixSize(entry.table) + strColumnName.size() + strColumnAlias.size() + 6;
 }
 
 void clsSELECT::AddAggregateColumn(std::string_view strAggregateColumnName,
@@ -74,6 +79,8 @@ void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
         {std::string(strOrderColumnName), std::string(strOrderColumnAlias), kNoTable}, soNone});
     entry.column.table = ResolveTable(strTableName, strTableAlias);
     entry.eOrder = eOrder;
+    listBytes_ +=
+        PrefixSize(entry.column.table) + strOrderColumnName.size() + strOrderColumnAlias.size() + 7;
 }
 
 void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
@@ -85,6 +92,8 @@ void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlO
         ConditionEntry{{std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
                        {eOperator, varVal, eValDataType, bDoNotTranslate}});
     entry.column.table = ResolveTable(strTableName, strTableAlias);
+    listBytes_ += PrefixSize(entry.column.table) + strConditionColumnName.size() +
+                  strColumnAlias.size() + 18 + render::EstimateValueSize(varVal);
 }
 
 void clsSELECT::AddCustomCondition(std::string_view strCustomCondition) {
@@ -99,46 +108,11 @@ void clsSELECT::ClearSQL() {
     orderColumns_.clear();
     tableByName_.clear();
     tableByAlias_.clear();
-}
-
-// "alias." when the table has an alias, else "name." for a resolved table,
-// else nothing.
-void clsSELECT::AppendPrefix(std::string& out, std::size_t table) const {
-    if (table == kNoTable) return;
-    const TableEntry& t = tables_[table];
-    out.append(t.strTableAlias.empty() ? t.strTableName : t.strTableAlias).push_back('.');
+    listBytes_ = 0;
 }
 
 std::size_t clsSELECT::EstimateSize() const noexcept {
-    const auto prefixSize = [this](std::size_t table) -> std::size_t {
-        if (table == kNoTable) return 0;
-        const TableEntry& t = tables_[table];
-        return (t.strTableAlias.empty() ? t.strTableName : t.strTableAlias).size() + 1;
-    };
-    const auto referenceSize = [&](const SelectColumnEntry& c) {
-        return prefixSize(c.table) +
-               (c.strColumnAlias.empty() ? c.strColumnName : c.strColumnAlias).size();
-    };
-
-    std::size_t size = sizeof("SELECT  FROM ") - 1;
-    for (const SelectColumnEntry& c : selectColumns_)
-        size += prefixSize(c.table) + c.strColumnName.size() + 4 + c.strColumnAlias.size() + 2;
-    for (const TableEntry& t : tables_)
-        size += t.strTableName.size() + t.strTableAlias.size() + 5;
-    if (!customCondition_.empty()) {
-        size += customCondition_.size() + 8;
-    } else if (!conditions_.empty()) {
-        size += 7;
-        for (const ConditionEntry& c : conditions_)
-            size +=
-                referenceSize(c.column) + 13 + render::EstimateValueSize(c.comparison.varVal) + 5;
-    }
-    if (!orderColumns_.empty()) {
-        size += 10;
-        for (const OrderColumnEntry& o : orderColumns_)
-            size += referenceSize(o.column) + 7;
-    }
-    return size;
+    return 32 + customCondition_.size() + listBytes_;
 }
 
 std::string clsSELECT::BuildSELECT() const {

@@ -114,6 +114,7 @@ class clsSELECT {
     struct TableEntry {
         std::string strTableName;
         std::string strTableAlias;
+        std::string prefix;  // "alias." or "name.", written before every column of the table
     };
     // Tables are never changed or removed except by ClearSQL, which also
     // empties every column list, so a column keeps its resolved table as a
@@ -146,8 +147,13 @@ class clsSELECT {
     using FirstTableIndex = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
 
     std::size_t ResolveTable(std::string_view strTableName, std::string_view strTableAlias) const;
-    void AppendPrefix(std::string& out, std::size_t table) const;
+    void AppendPrefix(std::string& out, std::size_t table) const {
+        if (table != kNoTable) out.append(tables_[table].prefix);
+    }
     std::size_t EstimateSize() const noexcept;
+    std::size_t PrefixSize(std::size_t table) const noexcept {
+        return table == kNoTable ? 0 : tables_[table].prefix.size();
+    }
 
     std::vector<TableEntry> tables_;
     std::vector<SelectColumnEntry> selectColumns_;
@@ -155,6 +161,10 @@ class clsSELECT {
     std::vector<ConditionEntry> conditions_;
     std::string customCondition_;
     std::vector<OrderColumnEntry> orderColumns_;
+
+    // Bytes the lists add to a statement, kept up to date by the add
+    // operations so that a build sizes its buffer without a walk.
+    std::size_t listBytes_ = 0;
 
     FirstTableIndex tableByName_;
     FirstTableIndex tableByAlias_;

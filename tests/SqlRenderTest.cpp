@@ -282,6 +282,33 @@ TEST(RenderValueTest, DateTextFormReadsBackAsTheSameDate) {
     }
 }
 
+// Date-times beyond year_month_day's +-32767 years, up to the limits of
+// local_seconds, keep their true year.
+TEST(RenderValueTest, DateTimesAtTheLimitsOfTheirRange) {
+    using limits = std::numeric_limits<long long>;
+    const std::vector<std::pair<local_seconds, std::string>> cases = {
+        {local_seconds{seconds{limits::max()}}, "292277026596-12-04 15:30:07"},
+        {local_seconds{seconds{limits::min()}}, "-292277022657-01-27 08:29:52"},
+        {local_days{year{32767} / 12 / 31} + days{1} + 1h, "32768-01-01 01:00:00"},
+        {local_seconds{seconds{-1}}, "1969-12-31 23:59:59"},
+    };
+    for (const auto& [tp, text] : cases) {
+        EXPECT_EQ(text, TextForm(SqlValue(tp)));
+        // The text form reads back as the same date.
+        EXPECT_EQ(RenderValue(SqlValue(tp), dtDate, false),
+                  RenderValue(SqlValue(text), dtDate, false));
+    }
+    EXPECT_EQ("'12/04/292277026596'",
+              RenderValue(SqlValue(local_seconds{seconds{limits::max()}}), dtDate, false));
+}
+
+TEST(RenderValueTest, InvalidDateValueIsWrittenAsItsText) {
+    const SqlValue v(year{2024} / month{200} / day{99});
+    EXPECT_EQ("2024-200-99", TextForm(v));
+    EXPECT_EQ("'2024-200-99'", RenderValue(v, dtDate, false));
+    EXPECT_EQ("'2023-02-29'", RenderValue(SqlValue(year{2023} / 2 / 29), dtDate, false));
+}
+
 TEST(RenderValueTest, FailureMessagesSayWhatCouldNotBeRendered) {
     auto message = [](const SqlValue& v, SqlDataType t) -> std::string {
         try {
