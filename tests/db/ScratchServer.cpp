@@ -303,7 +303,6 @@ bool PostgresServer::StartOnce(std::string& why) {
         why += "\n" + LogTail(dir + "/server.log");
         return false;
     }
-    running_ = true;
     return true;
 }
 
@@ -313,14 +312,16 @@ std::string PostgresServer::ConnInfo() const {
 }
 
 PostgresServer::~PostgresServer() {
-    if (running_) {
-        const std::string& dir = folder_->path();
-        const pid_t pid = ReadPidFile(dir + "/data/postmaster.pid");
+    if (!folder_) return;
+    // Also after a failed start: a postmaster that came up late still runs.
+    const std::string& dir = folder_->path();
+    const pid_t pid = ReadPidFile(dir + "/data/postmaster.pid");
+    if (pid > 0 && RunsInFolder(pid, dir)) {
         const std::string why = RunTool(account_,
                                         {std::string(kPostgresBin) + "/pg_ctl", "-D", dir + "/data",
                                          "-m", "fast", "-w", "-t", "30", "stop"},
                                         dir + "/pg_ctl.log", 60s);
-        if (!why.empty() && pid > 0 && RunsInFolder(pid, dir)) KillAndWait(pid, SIGQUIT, 10s);
+        if (!why.empty() && RunsInFolder(pid, dir)) KillAndWait(pid, SIGQUIT, 10s);
     }
     folder_.reset();
 }

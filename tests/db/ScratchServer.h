@@ -68,7 +68,6 @@ class PostgresServer {
     ServerAccount account_;
     std::unique_ptr<ScratchFolder> folder_;
     int port_ = 0;
-    bool running_ = false;
 };
 
 class MariaDbServer {
