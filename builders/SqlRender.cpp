@@ -472,6 +472,11 @@ void AppendTextForm(std::string& out, const SqlValue& varVal) {
 
 void AppendValue(std::string& out, const SqlValue& varVal, SqlDataType eValDataType,
                  bool bDoNotTranslate) {
+    // The common case, quoted text, needs no text form of its own.
+    if (eValDataType == dtString && !bDoNotTranslate && varVal.kind() == SqlValue::Kind::Text) {
+        if (!varVal.text().empty()) AppendQuoted(out, varVal.text());
+        return;
+    }
     Scratch scratch;
     const std::string_view text = TextView(varVal, scratch);
     if (bDoNotTranslate) {
