@@ -29,11 +29,15 @@ void CheckText(const std::string& text) {
     Check(inner.has_value(), "dtDate is no quoted text", *out);
     if (*inner == text) return;
     // Beyond the reference's four-digit years, the text form also writes
-    // years before year 0 with a minus sign and years past 9999 with five
-    // digits; those read as dates too.
-    const bool wideYear =
+    // years before year 0 with a minus sign and years past 9999 with more
+    // digits, and dtDate writes those years in full: such texts read as
+    // dates too.
+    const bool wideIsoYear =
         text[0] == '-' || (text.size() > 4 && IsDigit(text[0]) && IsDigit(text[1]) &&
                            IsDigit(text[2]) && IsDigit(text[3]) && IsDigit(text[4]));
+    const bool wideMdyYear =
+        text.size() > 10 && text[2] == '/' && text[5] == '/' && IsDigit(text[10]);
+    const bool wideYear = wideIsoYear || wideMdyYear;
     Check(wideYear, "dtDate takes a text for a date that is none", text);
     Check(inner->size() >= 10 && (*inner)[2] == '/' && (*inner)[5] == '/',
           "dtDate writes neither a date nor the text", *out);
