@@ -30,10 +30,7 @@ std::size_t clsSELECT::ResolveTable(std::string_view strTableName,
 void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
     if (strTableName.empty()) return;
     const std::size_t pos = tables_.size();
-    std::string prefix(strTableAlias.empty() ? strTableName : strTableAlias);
-    prefix.push_back('.');
-    tables_.push_back(
-        TableEntry{std::string(strTableName), std::string(strTableAlias), std::move(prefix)});
+    tables_.push_back(TableEntry{std::string(strTableName), std::string(strTableAlias)});
     listBytes_ += strTableName.size() + strTableAlias.size() + 5;
     bool nameIndexed = false;
     try {

@@ -114,7 +114,6 @@ class clsSELECT {
     struct TableEntry {
         std::string strTableName;
         std::string strTableAlias;
-        std::string prefix;  // "alias." or "name.", written before every column of the table
     };
     // Tables are never changed or removed except by ClearSQL, which also
     // empties every column list, so a column keeps its resolved table as a
@@ -147,12 +146,18 @@ class clsSELECT {
     using FirstTableIndex = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
 
     std::size_t ResolveTable(std::string_view strTableName, std::string_view strTableAlias) const;
+    // A column of a table is prefixed with the table's alias, or its name
+    // when it has none.
+    static const std::string& PrefixOf(const TableEntry& t) noexcept {
+        return t.strTableAlias.empty() ? t.strTableName : t.strTableAlias;
+    }
     void AppendPrefix(std::string& out, std::size_t table) const {
-        if (table != kNoTable) out.append(tables_[table].prefix);
+        if (table == kNoTable) return;
+        out.append(PrefixOf(tables_[table])).push_back('.');
     }
     std::size_t EstimateSize() const noexcept;
     std::size_t PrefixSize(std::size_t table) const noexcept {
-        return table == kNoTable ? 0 : tables_[table].prefix.size();
+        return table == kNoTable ? 0 : PrefixOf(tables_[table]).size() + 1;
     }
 
     std::vector<TableEntry> tables_;
