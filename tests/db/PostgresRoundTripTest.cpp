@@ -136,22 +136,6 @@ class PostgresRoundTrip : public ::testing::Test {
     PGconn* conn_ = nullptr;
 };
 
-bool HasBackslash(std::string_view s) {
-    return s.find('\\') != std::string_view::npos;
-}
-
-std::vector<std::string> Texts(std::size_t n) {
-    TextGenerator gen(TestSeed());
-    std::vector<std::string> texts(n);
-    for (std::string& t : texts)
-        t = gen.Next();
-    return texts;
-}
-
-// Closes the literal early when backslashes escape: '\'' is one apostrophe,
-// and the rest of the text becomes SQL.
-const std::string kBreakout = "\\' OR 1=1 -- ";
-
 TEST_F(PostgresRoundTrip, TextsReadBackByteForByteAndAreFoundAgain) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
     ASSERT_EQ(Run("SHOW standard_conforming_strings").rows.at(0).at(0), "on");

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "SqlRender.h"
 
@@ -309,5 +310,22 @@ inline DateCase RandomDate(TextGenerator& g) {
     }
     return c;
 }
+
+// Texts for the server round trips, the same for every engine.
+inline std::vector<std::string> Texts(std::size_t n) {
+    TextGenerator gen(TestSeed());
+    std::vector<std::string> texts(n);
+    for (std::string& t : texts)
+        t = gen.Next();
+    return texts;
+}
+
+inline bool HasBackslash(std::string_view s) {
+    return s.find('\\') != std::string_view::npos;
+}
+
+// Closes the literal early when backslashes escape: '\'' is one apostrophe,
+// and the rest of the text becomes SQL.
+inline const std::string kBreakout = "\\' OR 1=1 -- ";
 
 }  // namespace tolvane::dbtest
