@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace demotest {
@@ -227,6 +228,24 @@ inline void CheckSteps(QWidget* window) {
         QCOMPARE(r.title, QStringLiteral("Tolvane"));
         QCOMPARE(r.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(r.icon, QMessageBox::NoIcon);
+    }
+}
+
+// What Load leaves in a drop-down box: editable or selection-only, its items
+// in order, and its text.
+struct BoxPreset {
+    const char* name;
+    bool editable;
+    QStringList items;
+    QString text;
+};
+
+inline void CheckBoxPresets(QWidget* window, std::initializer_list<BoxPreset> boxes) {
+    for (const BoxPreset& b : boxes) {
+        auto* box = Control<QComboBox>(window, b.name);
+        QCOMPARE(box->isEditable(), b.editable);
+        QCOMPARE(Items(box), b.items);
+        QCOMPARE(box->currentText(), b.text);
     }
 }
 

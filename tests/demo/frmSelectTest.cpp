@@ -50,28 +50,18 @@ class frmSelectTest : public QObject {
     void loadPresetsEveryBox() {
         frmSelect window;
         const QStringList fields{"Field_1", "Field_2", "Field_3", "Field_4"};
-        struct Box {
-            const char* name;
-            bool editable;
-            QStringList items;
-            QString text;
-        };
-        const Box boxes[] = {
-            {"cmbField", true, fields, "Field_1"},
-            {"cmbTable", true, {"Table_A", "Table_B", "Table_C"}, "Table_A"},
-            {"cmbColumn", false, fields, "Field_1"},
-            {"cmbOperator",
-             true,
-             {"=", "<=", ">=", "<", ">", "<>", "LIKE", "NULL", "NOT NULL"},
-             "="},
-            {"cmbOrderField", true, fields, "Field_1"},
-        };
-        for (const Box& b : boxes) {
-            auto* box = Control<DemoComboBox>(&window, b.name);
-            QCOMPARE(box->isEditable(), b.editable);
-            QCOMPARE(Items(box), b.items);
-            QCOMPARE(box->currentText(), b.text);
-        }
+        CheckBoxPresets(&window,
+                        {
+                            {"cmbField", true, fields, "Field_1"},
+                            {"cmbTable", true, {"Table_A", "Table_B", "Table_C"}, "Table_A"},
+                            {"cmbColumn", false, fields, "Field_1"},
+                            {"cmbOperator",
+                             true,
+                             {"=", "<=", ">=", "<", ">", "<>", "LIKE", "NULL", "NOT NULL"},
+                             "="},
+                            {"cmbOrderField", true, fields, "Field_1"},
+                        });
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(Control<DemoComboBox>(&window, "cmbColumn")->ListIndex(), 0);
         QCOMPARE(Control<DemoComboBox>(&window, "cmbOperator")->ListIndex(), 0);
         QVERIFY(Control<QLineEdit>(&window, "txtValue")->text().isEmpty());
