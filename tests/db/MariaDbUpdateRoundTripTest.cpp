@@ -14,6 +14,7 @@
 
 #include "RandomInputs.h"
 #include "ScratchServer.h"
+#include "ServerEnvironment.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
 #include "clsUPDATE.h"
@@ -21,29 +22,14 @@
 namespace tolvane::dbtest {
 namespace {
 
-MariaDbServer* g_server = nullptr;
-std::string g_startError;
+using Environment = ServerEnvironment<MariaDbServer>;
 
-class MariaDbEnvironment : public ::testing::Environment {
+class MariaDbEnvironment : public Environment {
   public:
-    void SetUp() override {
-        try {
-            server_ = MariaDbServer::Start();
-            g_server = server_.get();
-        } catch (const std::exception& e) {
-            // Every test then fails with this reason (a failure here would
-            // only mark the tests as skipped).
-            g_startError = e.what();
-        }
-    }
     void TearDown() override {
-        g_server = nullptr;
-        server_.reset();
+        Environment::TearDown();
         mysql_library_end();
     }
-
-  private:
-    std::unique_ptr<MariaDbServer> server_;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
@@ -62,15 +48,16 @@ constexpr const char* kBackslashEscapes = "STRICT_ALL_TABLES";
 class MariaDbRoundTrip : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(g_server, nullptr) << "cannot start MariaDB: " << g_startError;
+        ASSERT_NE(Environment::server(), nullptr)
+            << "cannot start MariaDB: " << Environment::startError();
         conn_ = mysql_init(nullptr);
         ASSERT_NE(conn_, nullptr);
         mysql_options(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
         // Without multi-statement support a text of two statements is an error.
-        ASSERT_NE(
-            mysql_real_connect(conn_, "127.0.0.1", MariaDbServer::kUser, "", nullptr,
-                               static_cast<unsigned>(g_server->port()), nullptr, CLIENT_FOUND_ROWS),
-            nullptr)
+        ASSERT_NE(mysql_real_connect(conn_, "127.0.0.1", MariaDbServer::kUser, "", nullptr,
+                                     static_cast<unsigned>(Environment::server()->port()), nullptr,
+                                     CLIENT_FOUND_ROWS),
+                  nullptr)
             << mysql_error(conn_);
         ASSERT_STREQ(mysql_character_set_name(conn_), "utf8mb4");
         Run("CREATE DATABASE IF NOT EXISTS proof");

@@ -14,6 +14,7 @@
 
 #include "RandomInputs.h"
 #include "ScratchServer.h"
+#include "ServerEnvironment.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
 #include "clsUPDATE.h"
@@ -21,32 +22,10 @@
 namespace tolvane::dbtest {
 namespace {
 
-PostgresServer* g_server = nullptr;
-std::string g_startError;
-
-class PostgresEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        try {
-            server_ = PostgresServer::Start();
-            g_server = server_.get();
-        } catch (const std::exception& e) {
-            // Every test then fails with this reason (a failure here would
-            // only mark the tests as skipped).
-            g_startError = e.what();
-        }
-    }
-    void TearDown() override {
-        g_server = nullptr;
-        server_.reset();
-    }
-
-  private:
-    std::unique_ptr<PostgresServer> server_;
-};
+using Environment = ServerEnvironment<PostgresServer>;
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new PostgresEnvironment);
+    ::testing::AddGlobalTestEnvironment(new Environment);
 
 struct Result {
     bool ok = false;
@@ -58,8 +37,9 @@ struct Result {
 class PostgresRoundTrip : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(g_server, nullptr) << "cannot start PostgreSQL: " << g_startError;
-        conn_ = PQconnectdb((g_server->ConnInfo() + " client_encoding=UTF8").c_str());
+        ASSERT_NE(Environment::server(), nullptr)
+            << "cannot start PostgreSQL: " << Environment::startError();
+        conn_ = PQconnectdb((Environment::server()->ConnInfo() + " client_encoding=UTF8").c_str());
         ASSERT_EQ(PQstatus(conn_), CONNECTION_OK) << PQerrorMessage(conn_);
         Run("SET DateStyle = 'ISO, MDY'");
     }
