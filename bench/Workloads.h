@@ -17,7 +17,7 @@
 namespace tolvane::bench {
 
 // The largest list a build accepts.
-inline constexpr std::size_t kFullSize = render::kMaxListEntries;
+inline constexpr std::size_t kFullSize = detail::kMaxListEntries;
 
 // ---- SELECT shapes (W1, W4 and the scaled W1) -----------------------------
 

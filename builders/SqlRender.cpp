@@ -18,6 +18,27 @@ SqlValue::SqlValue(long long n) noexcept
                                                    : static_cast<unsigned long long>(n),
                                              n < 0}) {}
 
+// The text is copied on its own first and then moved in, so a copy that runs
+// out of memory throws before the variant is touched: libstdc++ 12 leaves a
+// variant whose copy constructor throws with an index its destructor cannot
+// handle.
+SqlValue::SqlValue(const SqlValue& other) {
+    if (const std::string* s = std::get_if<std::string>(&other.data_)) {
+        std::string copy(*s);
+        data_.emplace<std::string>(std::move(copy));
+    } else {
+        data_ = other.data_;  // no alternative but the text allocates
+    }
+}
+
+SqlValue& SqlValue::operator=(const SqlValue& other) {
+    if (this != &other) {
+        SqlValue copy(other);
+        data_ = std::move(copy.data_);
+    }
+    return *this;
+}
+
 std::string_view SqlValue::text() const noexcept {
     const std::string* s = std::get_if<std::string>(&data_);
     return s ? std::string_view(*s) : std::string_view();
@@ -377,7 +398,71 @@ void AppendQuoted(std::string& out, std::string_view text) {
     out.append(text).push_back('\'');
 }
 
-void AppendDate(std::string& out, const SqlValue& v, std::string_view text) {
+// A MySQL string literal under the default sql_mode, where a backslash
+// escapes: apostrophes and backslashes doubled, a NUL byte written as \0.
+void AppendQuotedMySql(std::string& out, std::string_view text) {
+    out.push_back('\'');
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\'' && c != '\\' && c != '\0') continue;
+        out.append(text.data() + run, i - run);
+        if (c == '\0') {
+            out.append("\\0");
+        } else {
+            out.push_back(c);
+            out.push_back(c);
+        }
+        run = i + 1;
+    }
+    out.append(text.data() + run, text.size() - run).push_back('\'');
+}
+
+// A text literal of the dialect.
+void AppendQuotedText(std::string& out, std::string_view text, SqlDialect dialect) {
+    switch (dialect) {
+        case SqlDialect::Standard:
+            break;
+        case SqlDialect::SQLite:
+        case SqlDialect::PostgreSQL:
+            // SQLite's parser stops at a NUL, PostgreSQL cannot store one in text.
+            if (std::memchr(text.data(), '\0', text.size()))
+                throw SqlRenderError("text holds a NUL byte");
+            break;
+        case SqlDialect::MySQL:
+            AppendQuotedMySql(out, text);
+            return;
+    }
+    AppendQuoted(out, text);
+}
+
+// Appends a parameter and writes its placeholder: "$n" for PostgreSQL,
+// "?" elsewhere. Gives the parameter's text, to be filled by the caller.
+std::string& AppendParameter(std::string& out, const detail::Rendering& r,
+                             SqlParameter::Type type) {
+    std::vector<SqlParameter>& params = *r.parameters;
+    params.push_back(SqlParameter{type, {}});
+    if (r.dialect == SqlDialect::PostgreSQL) {
+        char buf[24];
+        buf[0] = '$';
+        const char* end = std::to_chars(buf + 1, buf + sizeof buf, params.size()).ptr;
+        out.append(buf, static_cast<std::size_t>(end - buf));
+    } else {
+        out.push_back('?');
+    }
+    return params.back().text;
+}
+
+// A text value: a literal of the dialect, or a Text parameter.
+void AppendText(std::string& out, std::string_view text, const detail::Rendering& r) {
+    if (r.parameters)
+        AppendParameter(out, r, SqlParameter::Type::Text).assign(text);
+    else
+        AppendQuotedText(out, text, r.dialect);
+}
+
+void AppendDate(std::string& out, const SqlValue& v, std::string_view text,
+                const detail::Rendering& r) {
     CivilDate date{};
     bool isDate;
     if (const auto* ymd = v.date()) {
@@ -391,17 +476,30 @@ void AppendDate(std::string& out, const SqlValue& v, std::string_view text) {
         isDate = v.kind() == SqlValue::Kind::Text && ReadDate(text, date);
     }
     if (!isDate) {
-        AppendQuoted(out, text);
+        AppendText(out, text, r);
         return;
     }
+    // The engines' date types end at year 9999 and start at year 1.
+    if (r.dialect != SqlDialect::Standard && (date.year < 1 || date.year > 9999))
+        throw SqlRenderError("date outside years 1 to 9999");
     char buf[40];
     char* p = buf;
+    if (r.parameters) {
+        p = PutIsoDate(p, date);
+        AppendParameter(out, r, SqlParameter::Type::Date)
+            .assign(buf, static_cast<std::size_t>(p - buf));
+        return;
+    }
     *p++ = '\'';
-    p = PutDigits2(p, date.month);
-    *p++ = '/';
-    p = PutDigits2(p, date.day);
-    *p++ = '/';
-    p = PutYear(p, date.year);
+    if (r.dialect == SqlDialect::Standard) {
+        p = PutDigits2(p, date.month);
+        *p++ = '/';
+        p = PutDigits2(p, date.day);
+        *p++ = '/';
+        p = PutYear(p, date.year);
+    } else {
+        p = PutIsoDate(p, date);
+    }
     *p++ = '\'';
     out.append(buf, static_cast<std::size_t>(p - buf));
 }
@@ -427,6 +525,8 @@ bool ReadBoolean(const SqlValue& v, std::string_view text, bool& result) {
             result = v.whole()->magnitude != 0;
             return true;
         case SqlValue::Kind::Real:
+            // NaN has no truth value.
+            if (std::isnan(*v.real())) return false;
             result = *v.real() != 0;
             return true;
         case SqlValue::Kind::Text: {
@@ -453,7 +553,7 @@ constexpr std::array<std::string_view, 10> kOperatorSymbols = {
 
 }  // namespace
 
-namespace render {
+namespace detail {
 
 void CheckListLength(std::size_t entries) {
     if (entries > kMaxListEntries) throw SqlRenderError("list too long to build");
@@ -471,10 +571,10 @@ void AppendTextForm(std::string& out, const SqlValue& varVal) {
 }
 
 void AppendValue(std::string& out, const SqlValue& varVal, SqlDataType eValDataType,
-                 bool bDoNotTranslate) {
+                 bool bDoNotTranslate, const Rendering& r) {
     // The common case, quoted text, needs no text form of its own.
     if (eValDataType == dtString && !bDoNotTranslate && varVal.kind() == SqlValue::Kind::Text) {
-        if (!varVal.text().empty()) AppendQuoted(out, varVal.text());
+        if (!varVal.text().empty()) AppendText(out, varVal.text(), r);
         return;
     }
     Scratch scratch;
@@ -486,30 +586,47 @@ void AppendValue(std::string& out, const SqlValue& varVal, SqlDataType eValDataT
     if (text.empty()) return;
     switch (eValDataType) {
         case dtString:
-            AppendQuoted(out, text);
+            AppendText(out, text, r);
             return;
         case dtNumber:
         case dtStandard: {
             // A whole number's text form already is its General form.
             if (eValDataType == dtNumber && varVal.kind() == SqlValue::Kind::Integer) {
-                out.append(text);
+                if (r.parameters)
+                    AppendParameter(out, r, SqlParameter::Type::Number).assign(text);
+                else
+                    out.append(text);
                 return;
             }
             Decimal d;
             if (!ReadNumber(text, d)) throw SqlRenderError("value is not a number");
-            if (eValDataType == dtNumber)
-                AppendGeneral(out, d);
-            else
+            if (eValDataType == dtNumber) {
+                AppendGeneral(
+                    r.parameters ? AppendParameter(out, r, SqlParameter::Type::Number) : out, d);
+            } else if (r.parameters) {
+                AppendStandard(AppendParameter(out, r, SqlParameter::Type::Text), d);
+            } else if (r.dialect == SqlDialect::Standard) {
                 AppendStandard(out, d);
+            } else {
+                // The grouping comma would split the number in two: one text.
+                out.push_back('\'');
+                AppendStandard(out, d);
+                out.push_back('\'');
+            }
             return;
         }
         case dtDate:
-            AppendDate(out, varVal, text);
+            AppendDate(out, varVal, text, r);
             return;
         case dtBoolean: {
             bool b;
             if (!ReadBoolean(varVal, text, b)) throw SqlRenderError("value is not a boolean");
-            out.push_back(b ? '1' : '0');
+            if (r.parameters)
+                AppendParameter(out, r, SqlParameter::Type::Boolean).assign(1, b ? '1' : '0');
+            else if (r.dialect == SqlDialect::PostgreSQL)
+                out.append(b ? "TRUE" : "FALSE");
+            else
+                out.push_back(b ? '1' : '0');
             return;
         }
     }
@@ -517,38 +634,45 @@ void AppendValue(std::string& out, const SqlValue& varVal, SqlDataType eValDataT
 }
 
 void AppendComparison(std::string& out, SqlOperator eOperator, const SqlValue& varVal,
-                      SqlDataType eValDataType, bool bDoNotTranslate) {
+                      SqlDataType eValDataType, bool bDoNotTranslate, const Rendering& r) {
     const std::string_view symbol = OperatorSymbol(eOperator);
     if (!symbol.empty()) out.append(1, ' ').append(symbol).push_back(' ');
-    AppendValue(out, varVal, eValDataType, bDoNotTranslate);
+    AppendValue(out, varVal, eValDataType, bDoNotTranslate, r);
 }
 
 std::size_t EstimateValueSize(const SqlValue& varVal) noexcept {
     return varVal.kind() == SqlValue::Kind::Text ? varVal.text().size() + 4 : 24;
 }
 
-}  // namespace render
+}  // namespace detail
 
 std::string TextForm(const SqlValue& varVal) {
     std::string out;
-    render::AppendTextForm(out, varVal);
+    detail::AppendTextForm(out, varVal);
     return out;
 }
 
 std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType, bool bDoNotTranslate) {
     std::string out;
-    render::AppendValue(out, varVal, eValDataType, bDoNotTranslate);
+    detail::AppendValue(out, varVal, eValDataType, bDoNotTranslate);
+    return out;
+}
+
+std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType, bool bDoNotTranslate,
+                        SqlDialect dialect) {
+    std::string out;
+    detail::AppendValue(out, varVal, eValDataType, bDoNotTranslate, detail::Rendering{dialect});
     return out;
 }
 
 std::string OperatorText(SqlOperator eOperator) {
-    return std::string(render::OperatorSymbol(eOperator));
+    return std::string(detail::OperatorSymbol(eOperator));
 }
 
 std::string RenderComparison(SqlOperator eOperator, const SqlValue& varVal,
                              SqlDataType eValDataType, bool bDoNotTranslate) {
     std::string out;
-    render::AppendComparison(out, eOperator, varVal, eValDataType, bDoNotTranslate);
+    detail::AppendComparison(out, eOperator, varVal, eValDataType, bDoNotTranslate);
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tolvane {
 
@@ -57,16 +58,31 @@ class SqlRenderError : public std::runtime_error {
 //   SqlValue()              nothing: renders as the empty text
 //   SqlValue::Null()        a null: has no text form, every rendering fails
 //   SqlValue("O'Brien")     text, kept byte for byte (embedded NULs too)
+//   SqlValue('Y')           a char is a text of one character: 'Y', not 89
 //   SqlValue(42), (-7LL)    whole number, kept exactly
 //   SqlValue(1234.5)        fractional number
 //   SqlValue(true)          boolean
 //   SqlValue(2024y/3/1)     date;  a local_seconds is a date with a time of day
+//
+// signed char, unsigned char (so std::int8_t and std::uint8_t), char8_t,
+// char16_t, char32_t and wchar_t do not convert: each is as often a character
+// as a small number, and the language would silently make it a number. Cast
+// to int for a number, or pass a text.
+//
+// Copying is all-or-nothing: when memory runs out while a text is copied, the
+// copy throws std::bad_alloc and the source is untouched.
 class SqlValue {
   public:
     enum class Kind : std::uint8_t { Nothing, Null, Text, Integer, Real, Date, DateTime, Boolean };
 
     SqlValue() noexcept = default;
     static SqlValue Null() noexcept;
+
+    SqlValue(const SqlValue& other);
+    SqlValue(SqlValue&&) noexcept = default;
+    SqlValue& operator=(const SqlValue& other);
+    SqlValue& operator=(SqlValue&&) noexcept = default;
+    ~SqlValue() = default;
 
     SqlValue(std::string text) noexcept : data_(std::in_place_type<std::string>, std::move(text)) {}
     SqlValue(std::string_view text) : data_(std::in_place_type<std::string>, text) {}
@@ -75,6 +91,13 @@ class SqlValue {
         : data_(std::in_place_type<std::string>,
                 text ? std::string_view(text) : std::string_view()) {}
     SqlValue(std::nullptr_t) = delete;
+    SqlValue(char c) : data_(std::in_place_type<std::string>, std::size_t{1}, c) {}
+    SqlValue(signed char) = delete;
+    SqlValue(unsigned char) = delete;
+    SqlValue(char8_t) = delete;
+    SqlValue(char16_t) = delete;
+    SqlValue(char32_t) = delete;
+    SqlValue(wchar_t) = delete;
 
     SqlValue(int n) noexcept : SqlValue(static_cast<long long>(n)) {}
     SqlValue(long n) noexcept : SqlValue(static_cast<long long>(n)) {}
@@ -142,6 +165,12 @@ std::string TextForm(const SqlValue& varVal);
 //   dtStandard 1234.567     -> 1,234.57      (half away from zero)
 //   dtBoolean  True/-1/2    -> 1; False/0 -> 0
 //   other code              -> ""
+// A text reads as a number when it is an optional sign, digits with at most
+// one "." (a "," between two digits before it is a grouping mark) and an
+// optional exponent, blanks around it dropped, and the decimal exponent of
+// its leading digit lies between -324 and 308: 1e308 reads, 1e309 and 1e-325
+// do not, and fail dtNumber and dtStandard. NaN and the infinities are no
+// number, and NaN is no boolean either.
 // Throws SqlRenderError for a null, for dtNumber/dtStandard text that is no
 // number, and for dtBoolean values that are no boolean.
 std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType, bool bDoNotTranslate);
@@ -157,35 +186,132 @@ std::string OperatorText(SqlOperator eOperator);
 std::string RenderComparison(SqlOperator eOperator, const SqlValue& varVal,
                              SqlDataType eValDataType, bool bDoNotTranslate);
 
-// Building blocks of the builders: the rules above appended to a statement
+// The engine a statement is written for. Standard is the builders' own
+// output, standard SQL string literals; the others change only what the
+// engine would read differently:
+//
+//                     SQLite           PostgreSQL       MySQL (default sql_mode)
+//   dtString          'it''s'          'it''s'          'it''s', \ doubled, NUL as \0
+//   NUL in a text     the build fails  the build fails  \0
+//   dtDate            'yyyy-mm-dd'     'yyyy-mm-dd'     'yyyy-mm-dd'
+//   year not 1-9999   the build fails  the build fails  the build fails
+//   dtBoolean         1 / 0            TRUE / FALSE     1 / 0
+//   dtStandard        '1,234.50'       '1,234.50'       '1,234.50'
+//   clsUPDATE         UPDATE t AS a SET v = ...  (SET columns unqualified)
+//                                                       UPDATE t a SET a.v = ...
+//
+// MySQL is a MySQL or MariaDB server whose sql_mode lacks
+// NO_BACKSLASH_ESCAPES; with it set, use Standard literals or parameters.
+enum class SqlDialect : std::uint8_t { Standard, SQLite, PostgreSQL, MySQL };
+
+// One bound value of a statement built with parameters.
+//   Text     the text form unchanged (any bytes, NUL included), or the
+//            Standard form of a dtStandard value ("1,234.50")
+//   Number   the General form ("1234.5")
+//   Date     yyyy-mm-dd
+//   Boolean  "1" or "0"
+struct SqlParameter {
+    enum class Type : std::uint8_t { Text, Number, Date, Boolean };
+    Type type;
+    std::string text;
+    friend bool operator==(const SqlParameter&, const SqlParameter&) = default;
+};
+
+// A statement whose values are placeholders: "?" for Standard, SQLite and
+// MySQL, "$1", "$2", ... for PostgreSQL, one per parameter, in order.
+struct SqlStatement {
+    std::string text;                      // empty when the build fails
+    std::vector<SqlParameter> parameters;  // in the order of their placeholders
+    friend bool operator==(const SqlStatement&, const SqlStatement&) = default;
+};
+
+// RenderValue for a dialect (see SqlDialect); Standard gives exactly what the
+// overload without a dialect gives. Throws SqlRenderError as that one does,
+// and also for a NUL byte in a quoted text under SQLite and PostgreSQL and for
+// a date whose year lies outside 1 to 9999 under SQLite, PostgreSQL and MySQL.
+//   RenderValue(R"(a\'b)", dtString, false, SqlDialect::MySQL)  -> 'a\\''b'
+//   RenderValue(true, dtBoolean, false, SqlDialect::PostgreSQL) -> TRUE
+std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType, bool bDoNotTranslate,
+                        SqlDialect dialect);
+
+// Internals of the builders, not API: the rules above appended to a statement
 // under construction, and the list shapes the statements share. A throw
 // leaves `out` partly written; a build discards its buffer then.
-namespace render {
+namespace detail {
 
-// A build walks each list with a 16-bit signed position: up to 32,766
-// entries build, 32,767 or more make the build fail.
-inline constexpr std::size_t kMaxListEntries = 32766;
+// Positions in a list count in 16 bits, signed. A build walks each list with
+// such a position, so up to 32,766 entries build and 32,767 or more make the
+// build fail; the table search of clsSELECT overflows past 32,767 tables.
+inline constexpr std::size_t kMaxPosition = 32767;
+inline constexpr std::size_t kMaxListEntries = kMaxPosition - 1;
+inline constexpr std::size_t kTableSearchLimit = kMaxPosition;
 
 // Throws SqlRenderError when a list is too long to build.
 void CheckListLength(std::size_t entries);
 
 std::string_view OperatorSymbol(SqlOperator eOperator) noexcept;
 void AppendTextForm(std::string& out, const SqlValue& varVal);
-void AppendValue(std::string& out, const SqlValue& varVal, SqlDataType eValDataType,
-                 bool bDoNotTranslate);
-void AppendComparison(std::string& out, SqlOperator eOperator, const SqlValue& varVal,
-                      SqlDataType eValDataType, bool bDoNotTranslate);
 
-// A rough count of the bytes a value renders to, for sizing a buffer ahead.
-std::size_t EstimateValueSize(const SqlValue& varVal) noexcept;
-
-// The operator and value of one WHERE condition, as the builders store it.
-struct Comparison {
-    SqlOperator eOperator;
+// What a builder stores per value.
+struct StoredValue {
     SqlValue varVal;
     SqlDataType eValDataType;
     bool bDoNotTranslate;
 };
+
+// The operator and value of one WHERE condition.
+struct Comparison {
+    SqlOperator eOperator;
+    StoredValue value;
+};
+
+// How one build writes its values: for which engine, and whether they go
+// into the text as literals (parameters null) or become placeholders whose
+// values are appended to *parameters.
+struct Rendering {
+    SqlDialect dialect = SqlDialect::Standard;
+    std::vector<SqlParameter>* parameters = nullptr;
+};
+
+void AppendValue(std::string& out, const SqlValue& varVal, SqlDataType eValDataType,
+                 bool bDoNotTranslate, const Rendering& rendering = {});
+inline void AppendValue(std::string& out, const StoredValue& v, const Rendering& rendering) {
+    AppendValue(out, v.varVal, v.eValDataType, v.bDoNotTranslate, rendering);
+}
+void AppendComparison(std::string& out, SqlOperator eOperator, const SqlValue& varVal,
+                      SqlDataType eValDataType, bool bDoNotTranslate,
+                      const Rendering& rendering = {});
+inline void AppendComparison(std::string& out, const Comparison& c, const Rendering& rendering) {
+    AppendComparison(out, c.eOperator, c.value.varVal, c.value.eValDataType,
+                     c.value.bDoNotTranslate, rendering);
+}
+
+// A rough count of the bytes a value renders to, for sizing a buffer ahead.
+std::size_t EstimateValueSize(const SqlValue& varVal) noexcept;
+
+// Builds with `build(out, rendering)`, which appends the whole statement or
+// throws; gives the text (empty after a throw, bad_alloc included) and, for
+// a build with parameters, the parameters that go with it.
+template <class BuildInto>
+std::string BuildText(BuildInto&& build, SqlDialect dialect) noexcept {
+    try {
+        std::string out;
+        build(out, Rendering{dialect, nullptr});
+        return out;
+    } catch (...) {
+        return {};
+    }
+}
+template <class BuildInto>
+SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect) noexcept {
+    try {
+        SqlStatement st;
+        build(st.text, Rendering{dialect, &st.parameters});
+        return st;
+    } catch (...) {
+        return {};
+    }
+}
 
 // Writes every item of `items` with writeItem(out, item), `separator` between
 // two items. Fails when the list is too long to build.
@@ -209,7 +335,8 @@ void AppendList(std::string& out, const Range& items, std::string_view separator
 // whose tail follows it.
 template <class Range, class WriteColumn, class ComparisonOf>
 void AppendWhere(std::string& out, std::string_view customCondition, const Range& conditions,
-                 WriteColumn&& writeColumn, ComparisonOf&& comparisonOf) {
+                 const Rendering& rendering, WriteColumn&& writeColumn,
+                 ComparisonOf&& comparisonOf) {
     if (!customCondition.empty()) {
         out.append(" WHERE ").append(customCondition).push_back(' ');
         return;
@@ -218,10 +345,9 @@ void AppendWhere(std::string& out, std::string_view customCondition, const Range
     out.append(" WHERE ");
     AppendList(out, conditions, " AND ", [&](std::string& o, const auto& entry) {
         writeColumn(o, entry);
-        const Comparison& c = comparisonOf(entry);
-        AppendComparison(o, c.eOperator, c.varVal, c.eValDataType, c.bDoNotTranslate);
+        AppendComparison(o, comparisonOf(entry), rendering);
     });
 }
 
-}  // namespace render
+}  // namespace detail
 }  // namespace tolvane

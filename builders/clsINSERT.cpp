@@ -1,7 +1,5 @@
 #include "clsINSERT.h"
 
-#include <exception>
-
 namespace tolvane {
 
 void clsINSERT::AddTable(std::string_view strTableName) {
@@ -14,7 +12,7 @@ void clsINSERT::AddValue(const SqlValue& varVal, SqlDataType eValDataType, bool 
     if (varVal.IsNothing() || (varVal.kind() == SqlValue::Kind::Text && varVal.text().empty()))
         return;
     values_.push_back({varVal, eValDataType, bDoNotTranslate});
-    listBytes_ += render::EstimateValueSize(varVal) + 2;
+    listBytes_ += detail::EstimateValueSize(varVal) + 2;
 }
 
 void clsINSERT::AddColumn(std::string_view strColumnName) {
@@ -23,29 +21,36 @@ void clsINSERT::AddColumn(std::string_view strColumnName) {
     listBytes_ += strColumnName.size() + 2;
 }
 
-std::string clsINSERT::BuildINSERT() const {
-    try {
-        const std::size_t estimate = 16 + tableName_.size() + listBytes_;
-        std::string sql;
-        sql.reserve(estimate);
-        sql.append("INSERT INTO ").append(tableName_);
-        if (!columns_.empty()) {
-            sql.push_back('(');
-            render::AppendList(sql, columns_, ", ",
-                               [](std::string& out, const std::string& c) { out.append(c); });
-            sql.push_back(')');
-        }
-        if (!values_.empty()) {
-            sql.append(" VALUES(");
-            render::AppendList(sql, values_, ", ", [](std::string& out, const InsertValueEntry& v) {
-                render::AppendValue(out, v.varVal, v.eValDataType, v.bDoNotTranslate);
-            });
-            sql.push_back(')');
-        }
-        return sql;
-    } catch (const std::exception&) {
-        return {};
+void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
+    sql.reserve(16 + tableName_.size() + listBytes_);
+    sql.append("INSERT INTO ").append(tableName_);
+    if (!columns_.empty()) {
+        sql.push_back('(');
+        detail::AppendList(sql, columns_, ", ",
+                           [](std::string& out, const std::string& c) { out.append(c); });
+        sql.push_back(')');
     }
+    if (!values_.empty()) {
+        sql.append(" VALUES(");
+        detail::AppendList(sql, values_, ", ", [&](std::string& out, const InsertValueEntry& v) {
+            detail::AppendValue(out, v, rendering);
+        });
+        sql.push_back(')');
+    }
+}
+
+std::string clsINSERT::BuildINSERT() const {
+    return BuildINSERT(SqlDialect::Standard);
+}
+
+std::string clsINSERT::BuildINSERT(SqlDialect dialect) const {
+    return detail::BuildText(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+}
+
+SqlStatement clsINSERT::BuildINSERTWithParameters(SqlDialect dialect) const {
+    return detail::BuildStatement(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
 }
 
 void clsINSERT::ClearSQL() {

@@ -43,15 +43,31 @@ class clsINSERT {
     // holds 32,767 entries or more. Changes nothing.
     std::string BuildINSERT() const;
 
+    // The statement for an engine (see SqlDialect): the same text but for the
+    // values, which follow the dialect. BuildINSERT(SqlDialect::Standard)
+    // equals BuildINSERT(). Returns "" when BuildINSERT() would, and also for
+    // what the dialect cannot write (a NUL byte in a text for SQLite and
+    // PostgreSQL, a date outside years 1 to 9999).
+    //   PostgreSQL, values "it's", true as dtBoolean
+    //     ->  "INSERT INTO t(a, b) VALUES('it''s', TRUE)"
+    std::string BuildINSERT(SqlDialect dialect) const;
+
+    // The statement with a placeholder for every value that the literal
+    // build of the dialect writes as a non-empty literal, and those values as
+    // parameters in placeholder order. Raw values (bDoNotTranslate), empty
+    // values and unknown data type codes are written as in the literal build
+    // and add no parameter. Fails, with an empty text and no parameters, for
+    // the causes of the literal build but a NUL byte.
+    //   PostgreSQL: "INSERT INTO t(a, b) VALUES($1, $2)", {Text "it's", Boolean "1"}
+    SqlStatement BuildINSERTWithParameters(SqlDialect dialect) const;
+
     // Empties the columns and the values; the table name stays.
     void ClearSQL();
 
   private:
-    struct InsertValueEntry {
-        SqlValue varVal;
-        SqlDataType eValDataType;
-        bool bDoNotTranslate;
-    };
+    using InsertValueEntry = detail::StoredValue;
+
+    void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
 
     std::string tableName_;
     std::vector<std::string> columns_;

@@ -1,17 +1,13 @@
 #include "clsSELECT.h"
 
-#include <exception>
 #include <stdexcept>
 
 namespace tolvane {
-namespace {
 
 // Table positions are counted in 16 bits, signed: a search over more tables
-// than this always overflows, and a search over exactly this many overflows
-// when it runs past the last table without a match.
-constexpr std::size_t kTableSearchLimit = 32767;
-
-}  // namespace
+// than kTableSearchLimit always overflows, and a search over exactly that many
+// overflows when it runs past the last table without a match.
+using detail::kTableSearchLimit;
 
 std::size_t clsSELECT::ResolveTable(std::string_view strTableName,
                                     std::string_view strTableAlias) const {
@@ -31,7 +27,6 @@ void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTabl
     if (strTableName.empty()) return;
     const std::size_t pos = tables_.size();
     tables_.push_back(TableEntry{std::string(strTableName), std::string(strTableAlias)});
-    listBytes_ += strTableName.size() + strTableAlias.size() + 5;
     bool nameIndexed = false;
     try {
         // First added wins: a later table with the same name or alias is
@@ -48,6 +43,9 @@ void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTabl
         tables_.pop_back();
         throw;
     }
+    // Counted only once the table is in, so a failed add leaves it as it was.
+    // name " " " " alias ",  "
+    listBytes_ += strTableName.size() + strTableAlias.size() + 5;
 }
 
 void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view strTableName,
@@ -56,6 +54,7 @@ void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view
     SelectColumnEntry& entry = selectColumns_.emplace_back(
         SelectColumnEntry{std::string(strColumnName), std::string(strColumnAlias), kNoTable});
     entry.table = ResolveTable(strTableName, strTableAlias);
+    // prefix column " AS " alias ", "
     listBytes_ += PrefixSize(entry.table) + strColumnName.size() + strColumnAlias.size() + 6;
 }
 
@@ -76,6 +75,7 @@ void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
         {std::string(strOrderColumnName), std::string(strOrderColumnAlias), kNoTable}, soNone});
     entry.column.table = ResolveTable(strTableName, strTableAlias);
     entry.eOrder = eOrder;
+    // prefix column-or-alias " DESC" ", "
     listBytes_ +=
         PrefixSize(entry.column.table) + strOrderColumnName.size() + strOrderColumnAlias.size() + 7;
 }
@@ -87,10 +87,11 @@ void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlO
     if (strConditionColumnName.empty()) return;
     ConditionEntry& entry = conditions_.emplace_back(
         ConditionEntry{{std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
-                       {eOperator, varVal, eValDataType, bDoNotTranslate}});
+                       {eOperator, {varVal, eValDataType, bDoNotTranslate}}});
     entry.column.table = ResolveTable(strTableName, strTableAlias);
+    // prefix column-or-alias " IS NOT NULL " value " AND "
     listBytes_ += PrefixSize(entry.column.table) + strConditionColumnName.size() +
-                  strColumnAlias.size() + 18 + render::EstimateValueSize(varVal);
+                  strColumnAlias.size() + 18 + detail::EstimateValueSize(varVal);
 }
 
 void clsSELECT::AddCustomCondition(std::string_view strCustomCondition) {
@@ -108,54 +109,63 @@ void clsSELECT::ClearSQL() {
     listBytes_ = 0;
 }
 
+// "SELECT " " FROM " " WHERE " " ORDER BY " and the custom condition's
+// blank, with room to spare; the lists count themselves as they grow.
 std::size_t clsSELECT::EstimateSize() const noexcept {
     return 32 + customCondition_.size() + listBytes_;
 }
 
-std::string clsSELECT::BuildSELECT() const {
-    try {
-        std::string out;
-        out.reserve(EstimateSize());
-        out.append("SELECT ");
-        render::AppendList(out, selectColumns_, ", ",
-                           [this](std::string& o, const SelectColumnEntry& c) {
-                               AppendPrefix(o, c.table);
-                               o.append(c.strColumnName);
-                               if (!c.strColumnAlias.empty())
-                                   o.append(" AS ").append(c.strColumnAlias);
+void clsSELECT::BuildInto(std::string& out, const detail::Rendering& rendering) const {
+    out.reserve(EstimateSize());
+    out.append("SELECT ");
+    detail::AppendList(out, selectColumns_, ", ",
+                       [this](std::string& o, const SelectColumnEntry& c) {
+                           AppendPrefix(o, c.table);
+                           o.append(c.strColumnName);
+                           if (!c.strColumnAlias.empty()) o.append(" AS ").append(c.strColumnAlias);
+                       });
+    out.append(" FROM ");
+    // "Table_A ,  Table_B  b": every name is followed by a blank, an alias
+    // by a second one before it.
+    detail::AppendList(out, tables_, ",  ", [](std::string& o, const TableEntry& t) {
+        o.append(t.strTableName).push_back(' ');
+        if (!t.strTableAlias.empty()) o.append(" ").append(t.strTableAlias);
+    });
+    // Conditions and order columns write their alias, when they have one,
+    // in place of the column name.
+    const auto appendReference = [this](std::string& o, const SelectColumnEntry& c) {
+        AppendPrefix(o, c.table);
+        o.append(c.strColumnAlias.empty() ? c.strColumnName : c.strColumnAlias);
+    };
+    detail::AppendWhere(
+        out, customCondition_, conditions_, rendering,
+        [&](std::string& o, const ConditionEntry& c) { appendReference(o, c.column); },
+        [](const ConditionEntry& c) -> const detail::Comparison& { return c.comparison; });
+    if (!orderColumns_.empty()) {
+        out.append(" ORDER BY ");
+        detail::AppendList(out, orderColumns_, ", ",
+                           [&](std::string& o, const OrderColumnEntry& entry) {
+                               appendReference(o, entry.column);
+                               if (entry.eOrder == soAscending)
+                                   o.append(" ASC");
+                               else if (entry.eOrder == soDescending)
+                                   o.append(" DESC");
                            });
-        out.append(" FROM ");
-        // "Table_A ,  Table_B  b": every name is followed by a blank, an alias
-        // by a second one before it.
-        render::AppendList(out, tables_, ",  ", [](std::string& o, const TableEntry& t) {
-            o.append(t.strTableName).push_back(' ');
-            if (!t.strTableAlias.empty()) o.append(" ").append(t.strTableAlias);
-        });
-        // Conditions and order columns write their alias, when they have one,
-        // in place of the column name.
-        const auto appendReference = [this](std::string& o, const SelectColumnEntry& c) {
-            AppendPrefix(o, c.table);
-            o.append(c.strColumnAlias.empty() ? c.strColumnName : c.strColumnAlias);
-        };
-        render::AppendWhere(
-            out, customCondition_, conditions_,
-            [&](std::string& o, const ConditionEntry& c) { appendReference(o, c.column); },
-            [](const ConditionEntry& c) -> const render::Comparison& { return c.comparison; });
-        if (!orderColumns_.empty()) {
-            out.append(" ORDER BY ");
-            render::AppendList(out, orderColumns_, ", ",
-                               [&](std::string& o, const OrderColumnEntry& entry) {
-                                   appendReference(o, entry.column);
-                                   if (entry.eOrder == soAscending)
-                                       o.append(" ASC");
-                                   else if (entry.eOrder == soDescending)
-                                       o.append(" DESC");
-                               });
-        }
-        return out;
-    } catch (const std::exception&) {
-        return std::string();
     }
+}
+
+std::string clsSELECT::BuildSELECT() const {
+    return BuildSELECT(SqlDialect::Standard);
+}
+
+std::string clsSELECT::BuildSELECT(SqlDialect dialect) const {
+    return detail::BuildText(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+}
+
+SqlStatement clsSELECT::BuildSELECTWithParameters(SqlDialect dialect) const {
+    return detail::BuildStatement(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
 }
 
 }  // namespace tolvane

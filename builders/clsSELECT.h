@@ -100,6 +100,23 @@ class clsSELECT {
     // runs out.
     std::string BuildSELECT() const;
 
+    // The statement for an engine (see SqlDialect): the same text but for the
+    // condition values, which follow the dialect. BuildSELECT(SqlDialect::
+    // Standard) equals BuildSELECT(). Fails as BuildSELECT() does, and for
+    // what the dialect cannot write (a NUL byte in a text for SQLite and
+    // PostgreSQL, a date outside years 1 to 9999).
+    //   MySQL, condition s = "a\b"  ->  "... WHERE s = 'a\\b'"
+    std::string BuildSELECT(SqlDialect dialect) const;
+
+    // The statement of BuildSELECT(dialect) with a placeholder for every
+    // condition value it writes as a non-empty literal ("?", or "$1", "$2",
+    // ... for PostgreSQL), and those values as parameters in placeholder
+    // order; raw values, empty values and unknown data type codes stay as
+    // they are. Fails, with an empty text and no parameters, for the causes
+    // of the literal build but a NUL byte.
+    //   PostgreSQL  ->  {"SELECT id FROM t  WHERE name = $1", {Text "O'Brien"}}
+    SqlStatement BuildSELECTWithParameters(SqlDialect dialect) const;
+
     // Empties the tables, select, aggregate, condition and order lists. The
     // custom condition stays.
     void ClearSQL();
@@ -129,7 +146,7 @@ class clsSELECT {
     };
     struct ConditionEntry {
         SelectColumnEntry column;
-        render::Comparison comparison;
+        detail::Comparison comparison;
     };
     struct OrderColumnEntry {
         SelectColumnEntry column;
@@ -156,6 +173,7 @@ class clsSELECT {
         out.append(PrefixOf(tables_[table])).push_back('.');
     }
     std::size_t EstimateSize() const noexcept;
+    void BuildInto(std::string& out, const detail::Rendering& rendering) const;
     std::size_t PrefixSize(std::size_t table) const noexcept {
         return table == kNoTable ? 0 : PrefixOf(tables_[table]).size() + 1;
     }

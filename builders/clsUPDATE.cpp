@@ -1,13 +1,15 @@
 #include "clsUPDATE.h"
 
-#include <exception>
-
 namespace tolvane {
 
 void clsUPDATE::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
     if (strTableName.empty()) return;
-    strTableName_.assign(strTableName);
-    strTableAlias_.assign(strTableAlias);
+    // Both copies first, then a commit that cannot fail: running out of
+    // memory leaves the earlier name and alias in place together.
+    std::string name(strTableName);
+    std::string alias(strTableAlias);
+    strTableName_.swap(name);
+    strTableAlias_.swap(alias);
 }
 
 void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
@@ -15,14 +17,14 @@ void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
     conditions_.push_back({std::string(strConditionColumnName),
-                           render::Comparison{eOperator, varVal, eValDataType, bDoNotTranslate}});
+                           detail::Comparison{eOperator, {varVal, eValDataType, bDoNotTranslate}}});
 }
 
 void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, const SqlValue& varVal,
                                 SqlDataType eValDataType, bool bDoNotTranslate) {
     if (strUpdateColumnName.empty()) return;
     updateColumns_.push_back(
-        {std::string(strUpdateColumnName), varVal, eValDataType, bDoNotTranslate});
+        {std::string(strUpdateColumnName), {varVal, eValDataType, bDoNotTranslate}});
 }
 
 void clsUPDATE::AddCustomCondition(std::string_view strCustomCondition) {
@@ -43,56 +45,68 @@ std::size_t clsUPDATE::EstimateSize(std::string_view prefix) const noexcept {
     if (!updateColumns_.empty()) size += 5;                               // " SET "
     for (const UpdateColumnEntry& e : updateColumns_) {
         // prefix "." column " = " value ", "
-        size += prefix.size() + e.strColumnName.size() + 6 + render::EstimateValueSize(e.varVal);
+        size +=
+            prefix.size() + e.strColumnName.size() + 6 + detail::EstimateValueSize(e.value.varVal);
     }
     if (!strCustomCondition_.empty()) return size + 8 + strCustomCondition_.size();
     if (!conditions_.empty()) size += 7;  // " WHERE "
     for (const UpdateConditionEntry& e : conditions_) {
         // prefix "." column " op " value " AND "
         size += prefix.size() + e.strColumnName.size() + 8 +
-                render::OperatorSymbol(e.comparison.eOperator).size() +
-                render::EstimateValueSize(e.comparison.varVal);
+                detail::OperatorSymbol(e.comparison.eOperator).size() +
+                detail::EstimateValueSize(e.comparison.value.varVal);
     }
     return size;
 }
 
-std::string clsUPDATE::BuildUPDATE() const {
-    try {
-        const std::string_view prefix = strTableAlias_.empty() ? strTableName_ : strTableAlias_;
-        const auto writeColumn = [prefix](std::string& out, const std::string& column) {
-            out.append(prefix).push_back('.');
-            out.append(column);
-        };
+void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
+    const std::string_view prefix = strTableAlias_.empty() ? strTableName_ : strTableAlias_;
+    const auto writeColumn = [prefix](std::string& out, const std::string& column) {
+        out.append(prefix).push_back('.');
+        out.append(column);
+    };
+    // SQLite and PostgreSQL take neither a qualified SET column nor an alias
+    // without AS in UPDATE.
+    const bool setUnqualified =
+        rendering.dialect == SqlDialect::SQLite || rendering.dialect == SqlDialect::PostgreSQL;
 
-        std::string sql;
-        sql.reserve(EstimateSize(prefix));
-        sql.append("UPDATE ").append(strTableName_);
-        if (!strTableAlias_.empty()) sql.append(1, ' ').append(strTableAlias_);
+    sql.reserve(EstimateSize(prefix));
+    sql.append("UPDATE ").append(strTableName_);
+    if (!strTableAlias_.empty()) sql.append(setUnqualified ? " AS " : " ").append(strTableAlias_);
 
-        if (!updateColumns_.empty()) {
-            sql.append(" SET ");
-            render::AppendList(
-                sql, updateColumns_, ", ", [&](std::string& out, const UpdateColumnEntry& e) {
-                    writeColumn(out, e.strColumnName);
-                    out.append(" = ");
-                    render::AppendValue(out, e.varVal, e.eValDataType, e.bDoNotTranslate);
-                });
-        }
-
-        render::AppendWhere(
-            sql, strCustomCondition_, conditions_,
-            [&](std::string& out, const UpdateConditionEntry& e) {
-                writeColumn(out, e.strColumnName);
-            },
-            [](const UpdateConditionEntry& e) -> const render::Comparison& {
-                return e.comparison;
-            });
-        return sql;
-    } catch (const std::exception&) {
-        // A value that cannot be rendered, a list too long to build, or no
-        // memory: the partial text is dropped and the state was never touched.
-        return {};
+    if (!updateColumns_.empty()) {
+        sql.append(" SET ");
+        detail::AppendList(sql, updateColumns_, ", ",
+                           [&](std::string& out, const UpdateColumnEntry& e) {
+                               if (setUnqualified)
+                                   out.append(e.strColumnName);
+                               else
+                                   writeColumn(out, e.strColumnName);
+                               out.append(" = ");
+                               detail::AppendValue(out, e.value, rendering);
+                           });
     }
+
+    detail::AppendWhere(
+        sql, strCustomCondition_, conditions_, rendering,
+        [&](std::string& out, const UpdateConditionEntry& e) { writeColumn(out, e.strColumnName); },
+        [](const UpdateConditionEntry& e) -> const detail::Comparison& { return e.comparison; });
+}
+
+// A failed build (a value that cannot be rendered, a list too long to build,
+// no memory) drops the partial text; the state was never touched.
+std::string clsUPDATE::BuildUPDATE() const {
+    return BuildUPDATE(SqlDialect::Standard);
+}
+
+std::string clsUPDATE::BuildUPDATE(SqlDialect dialect) const {
+    return detail::BuildText(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+}
+
+SqlStatement clsUPDATE::BuildUPDATEWithParameters(SqlDialect dialect) const {
+    return detail::BuildStatement(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
 }
 
 }  // namespace tolvane

@@ -69,6 +69,24 @@ class clsUPDATE {
     // cause is gone.
     std::string BuildUPDATE() const;
 
+    // The statement for an engine (see SqlDialect). Values follow the
+    // dialect; for SQLite and PostgreSQL, which take no qualified SET column
+    // and want AS before an alias, the head is "UPDATE t AS a" and SET
+    // columns are unprefixed, while WHERE columns keep their prefix:
+    //   SQLite  ->  "UPDATE Table_A AS a SET Field_1 = 'x' WHERE a.Field_3 = 1"
+    //   MySQL   ->  "UPDATE Table_A a SET a.Field_1 = 'x' WHERE a.Field_3 = 1"
+    // BuildUPDATE(SqlDialect::Standard) equals BuildUPDATE(). Fails as
+    // BuildUPDATE() does, and for what the dialect cannot write (a NUL byte in
+    // a text for SQLite and PostgreSQL, a date outside years 1 to 9999).
+    std::string BuildUPDATE(SqlDialect dialect) const;
+
+    // The statement of BuildUPDATE(dialect) with a placeholder for every
+    // value it writes as a non-empty literal, and those values as parameters
+    // in placeholder order; raw values, empty values and unknown data type
+    // codes stay as they are. Fails, with an empty text and no parameters,
+    // for the causes of the literal build but a NUL byte.
+    SqlStatement BuildUPDATEWithParameters(SqlDialect dialect) const;
+
     // Empties the SET items and the conditions. Table name, alias and custom
     // condition stay, so the next build still names them.
     void ClearSQL();
@@ -76,16 +94,15 @@ class clsUPDATE {
   private:
     struct UpdateColumnEntry {
         std::string strColumnName;
-        SqlValue varVal;
-        SqlDataType eValDataType;
-        bool bDoNotTranslate;
+        detail::StoredValue value;
     };
     struct UpdateConditionEntry {
         std::string strColumnName;
-        render::Comparison comparison;  // operator, value, data type, flag
+        detail::Comparison comparison;
     };
 
     std::size_t EstimateSize(std::string_view prefix) const noexcept;
+    void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
 
     std::string strTableName_;
     std::string strTableAlias_;

@@ -35,7 +35,7 @@ struct clsSELECTTestAccess {
     static Table LastOrderTable(const clsSELECT& s) {
         return TableOf(s, s.orderColumns_.back().column.table);
     }
-    static const render::Comparison& LastComparison(const clsSELECT& s) {
+    static const detail::Comparison& LastComparison(const clsSELECT& s) {
         return s.conditions_.back().comparison;
     }
     static SqlOrder LastOrder(const clsSELECT& s) { return s.orderColumns_.back().eOrder; }
@@ -340,14 +340,14 @@ TEST(clsSELECTTest, ListLengthLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clsSELECT s;
-        for (std::size_t i = 0; i < render::kMaxListEntries; ++i)
+        for (std::size_t i = 0; i < detail::kMaxListEntries; ++i)
             c.addOne(s);
-        EXPECT_EQ(s.BuildSELECT().size(), c.length(render::kMaxListEntries));
+        EXPECT_EQ(s.BuildSELECT().size(), c.length(detail::kMaxListEntries));
         c.addOne(s);
         if (c.failsAtLimit)
             EXPECT_EQ(s.BuildSELECT(), "");
         else
-            EXPECT_EQ(s.BuildSELECT().size(), c.length(render::kMaxListEntries + 1));
+            EXPECT_EQ(s.BuildSELECT().size(), c.length(detail::kMaxListEntries + 1));
     }
 }
 
@@ -455,11 +455,11 @@ TEST(clsSELECTTest, TableSearchLimit) {
         ASSERT_EQ(Access::ConditionCount(s), 1u);
         EXPECT_EQ(Access::LastConditionTable(s), c.throws ? Table{} : c.expected);
         // Everything stored before resolution is there either way.
-        const render::Comparison& cmp = Access::LastComparison(s);
+        const detail::Comparison& cmp = Access::LastComparison(s);
         EXPECT_EQ(cmp.eOperator, opLike);
-        EXPECT_EQ(cmp.varVal, SqlValue("x%"));
-        EXPECT_EQ(cmp.eValDataType, dtNumber);
-        EXPECT_TRUE(cmp.bDoNotTranslate);
+        EXPECT_EQ(cmp.value.varVal, SqlValue("x%"));
+        EXPECT_EQ(cmp.value.eValDataType, dtNumber);
+        EXPECT_TRUE(cmp.value.bDoNotTranslate);
 
         s = base;
         if (c.throws) {
