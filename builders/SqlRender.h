@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "TolvaneExport.h"
+
 namespace tolvane {
 
 // How a value is written into a statement. Any other code is accepted and
@@ -46,7 +48,7 @@ enum SqlOrder : std::int32_t { soNone = 0, soAscending = 1, soDescending = 2 };
 
 // The one exception type of the rendering rules: a value that cannot be
 // written for its data type (a null, a text that is no number, ...).
-class SqlRenderError : public std::runtime_error {
+class TOLVANE_API SqlRenderError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
@@ -71,7 +73,7 @@ class SqlRenderError : public std::runtime_error {
 //
 // Copying is all-or-nothing: when memory runs out while a text is copied, the
 // copy throws std::bad_alloc and the source is untouched.
-class SqlValue {
+class TOLVANE_API SqlValue {
   public:
     enum class Kind : std::uint8_t { Nothing, Null, Text, Integer, Real, Date, DateTime, Boolean };
 
@@ -154,7 +156,7 @@ class SqlValue {
 //   true -> "True"         NaN, infinities -> "NaN", "Infinity", "-Infinity"
 //   date -> "2024-03-01"   date with time -> "2024-03-01 13:05:00"
 // Throws SqlRenderError for a null.
-std::string TextForm(const SqlValue& varVal);
+TOLVANE_API std::string TextForm(const SqlValue& varVal);
 
 // The SQL text of a value for its data type code, possibly empty.
 //   bDoNotTranslate true: the text form, unchanged and unquoted, for any code.
@@ -173,18 +175,19 @@ std::string TextForm(const SqlValue& varVal);
 // number, and NaN is no boolean either.
 // Throws SqlRenderError for a null, for dtNumber/dtStandard text that is no
 // number, and for dtBoolean values that are no boolean.
-std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType, bool bDoNotTranslate);
+TOLVANE_API std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType,
+                                    bool bDoNotTranslate);
 
 // "=", "<=", ">=", "<", ">", "<>", "LIKE", "IS NULL", "IS NOT NULL" for codes
 // 1 to 9; "" for any other code.
-std::string OperatorText(SqlOperator eOperator);
+TOLVANE_API std::string OperatorText(SqlOperator eOperator);
 
 // The comparison tail of a condition, written directly after the column:
 // for codes 1 to 9 " ", the operator text, " ", then the rendered value
 // (" = 'abc'", " IS NULL " for an empty value); for any other code the
 // rendered value alone ("'abc'"). Throws as RenderValue does.
-std::string RenderComparison(SqlOperator eOperator, const SqlValue& varVal,
-                             SqlDataType eValDataType, bool bDoNotTranslate);
+TOLVANE_API std::string RenderComparison(SqlOperator eOperator, const SqlValue& varVal,
+                                         SqlDataType eValDataType, bool bDoNotTranslate);
 
 // The engine a statement is written for. Standard is the builders' own
 // output, standard SQL string literals; the others change only what the
@@ -231,8 +234,8 @@ struct SqlStatement {
 // a date whose year lies outside 1 to 9999 under SQLite, PostgreSQL and MySQL.
 //   RenderValue(R"(a\'b)", dtString, false, SqlDialect::MySQL)  -> 'a\\''b'
 //   RenderValue(true, dtBoolean, false, SqlDialect::PostgreSQL) -> TRUE
-std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType, bool bDoNotTranslate,
-                        SqlDialect dialect);
+TOLVANE_API std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType,
+                                    bool bDoNotTranslate, SqlDialect dialect);
 
 // Internals of the builders, not API: the rules above appended to a statement
 // under construction, and the list shapes the statements share. A throw
@@ -247,10 +250,10 @@ inline constexpr std::size_t kMaxListEntries = kMaxPosition - 1;
 inline constexpr std::size_t kTableSearchLimit = kMaxPosition;
 
 // Throws SqlRenderError when a list is too long to build.
-void CheckListLength(std::size_t entries);
+TOLVANE_API void CheckListLength(std::size_t entries);
 
-std::string_view OperatorSymbol(SqlOperator eOperator) noexcept;
-void AppendTextForm(std::string& out, const SqlValue& varVal);
+TOLVANE_API std::string_view OperatorSymbol(SqlOperator eOperator) noexcept;
+TOLVANE_API void AppendTextForm(std::string& out, const SqlValue& varVal);
 
 // What a builder stores per value.
 struct StoredValue {
@@ -273,21 +276,21 @@ struct Rendering {
     std::vector<SqlParameter>* parameters = nullptr;
 };
 
-void AppendValue(std::string& out, const SqlValue& varVal, SqlDataType eValDataType,
-                 bool bDoNotTranslate, const Rendering& rendering = {});
+TOLVANE_API void AppendValue(std::string& out, const SqlValue& varVal, SqlDataType eValDataType,
+                             bool bDoNotTranslate, const Rendering& rendering = {});
 inline void AppendValue(std::string& out, const StoredValue& v, const Rendering& rendering) {
     AppendValue(out, v.varVal, v.eValDataType, v.bDoNotTranslate, rendering);
 }
-void AppendComparison(std::string& out, SqlOperator eOperator, const SqlValue& varVal,
-                      SqlDataType eValDataType, bool bDoNotTranslate,
-                      const Rendering& rendering = {});
+TOLVANE_API void AppendComparison(std::string& out, SqlOperator eOperator, const SqlValue& varVal,
+                                  SqlDataType eValDataType, bool bDoNotTranslate,
+                                  const Rendering& rendering = {});
 inline void AppendComparison(std::string& out, const Comparison& c, const Rendering& rendering) {
     AppendComparison(out, c.eOperator, c.value.varVal, c.value.eValDataType,
                      c.value.bDoNotTranslate, rendering);
 }
 
 // A rough count of the bytes a value renders to, for sizing a buffer ahead.
-std::size_t EstimateValueSize(const SqlValue& varVal) noexcept;
+TOLVANE_API std::size_t EstimateValueSize(const SqlValue& varVal) noexcept;
 
 // Builds with `build(out, rendering)`, which appends the whole statement or
 // throws; gives the text (empty after a throw, bad_alloc included) and, for

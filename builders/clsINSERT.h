@@ -21,7 +21,7 @@ namespace tolvane {
 //   sql.BuildINSERT();   // "INSERT INTO t(a, b) VALUES('x', 5)"
 //
 // Columns and values are independent lists: nothing pairs or counts them.
-class clsINSERT {
+class TOLVANE_API clsINSERT {
   public:
     // Sets the table name, replacing an earlier one. An empty name is ignored
     // and the earlier name stays. Nothing is trimmed.

@@ -27,7 +27,7 @@
 
 namespace tolvane {
 
-class clsSELECT {
+class TOLVANE_API clsSELECT {
   public:
     // Appends a table to the FROM list. Ignored when strTableName is empty.
     // An empty alias leaves the table without one.

@@ -16,7 +16,7 @@
 
 namespace tolvane {
 
-class clsUPDATE {
+class TOLVANE_API clsUPDATE {
   public:
     // Sets the target table and its alias; both are replaced on every call
     // with a non-empty name, so a later call without an alias drops an
