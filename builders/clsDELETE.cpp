@@ -1,0 +1,75 @@
+#include "clsDELETE.h"
+
+namespace tolvane {
+
+void clsDELETE::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
+    if (strTableName.empty()) return;
+    // Both copies first, then a commit that cannot fail: running out of
+    // memory leaves the earlier name and alias in place together.
+    std::string name(strTableName);
+    std::string alias(strTableAlias);
+    strTableName_.swap(name);
+    strTableAlias_.swap(alias);
+}
+
+void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                                   const SqlValue& varVal, SqlDataType eValDataType,
+                                   bool bDoNotTranslate) {
+    if (strConditionColumnName.empty()) return;
+    conditions_.push_back({std::string(strConditionColumnName),
+                           detail::Comparison{eOperator, {varVal, eValDataType, bDoNotTranslate}}});
+    // "." column " IS NOT NULL " value " AND "; the prefix is added at build time.
+    conditionBytes_ += strConditionColumnName.size() + 19 + detail::EstimateValueSize(varVal);
+}
+
+void clsDELETE::AddCustomCondition(std::string_view strCustomCondition) {
+    if (!strCustomCondition.empty()) strCustomCondition_.assign(strCustomCondition);
+}
+
+void clsDELETE::ClearSQL() {
+    conditions_.clear();
+    conditionBytes_ = 0;
+}
+
+void clsDELETE::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
+    const std::string_view prefix = strTableAlias_.empty() ? strTableName_ : strTableAlias_;
+    const bool aliased = !strTableAlias_.empty();
+    const SqlDialect dialect = rendering.dialect;
+
+    // "DELETE FROM " " AS " " WHERE " and the custom condition's blank.
+    std::size_t size = 24 + 2 * strTableName_.size() + 2 * strTableAlias_.size();
+    size += strCustomCondition_.empty() ? conditionBytes_ + conditions_.size() * prefix.size()
+                                        : strCustomCondition_.size();
+    sql.reserve(size);
+
+    sql.append("DELETE ");
+    // MySQL and MariaDB take an alias in DELETE only in the multi-table form,
+    // which names the alias to delete from before FROM.
+    if (aliased && dialect == SqlDialect::MySQL) sql.append(strTableAlias_).push_back(' ');
+    sql.append("FROM ").append(strTableName_);
+    if (aliased) sql.append(dialect == SqlDialect::Standard ? " " : " AS ").append(strTableAlias_);
+
+    detail::AppendWhere(
+        sql, strCustomCondition_, conditions_, rendering,
+        [prefix](std::string& out, const DeleteConditionEntry& e) {
+            out.append(prefix).push_back('.');
+            out.append(e.strColumnName);
+        },
+        [](const DeleteConditionEntry& e) -> const detail::Comparison& { return e.comparison; });
+}
+
+std::string clsDELETE::BuildDELETE() const {
+    return BuildDELETE(SqlDialect::Standard);
+}
+
+std::string clsDELETE::BuildDELETE(SqlDialect dialect) const {
+    return detail::BuildText(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+}
+
+SqlStatement clsDELETE::BuildDELETEWithParameters(SqlDialect dialect) const {
+    return detail::BuildStatement(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,94 @@
+// The DELETE statement builder.
+//
+// Collects one table (with an optional alias) and a WHERE part that is either
+// a list of conditions or one custom condition text, and assembles them into
+// one line of SQL, in the style of clsUPDATE. Texts are kept exactly as
+// passed: nothing is trimmed, quoted or escaped, and a text of blanks counts
+// as non-empty.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SqlRender.h"
+
+namespace tolvane {
+
+class TOLVANE_API clsDELETE {
+  public:
+    // Sets the table and its alias; both are replaced on every call with a
+    // non-empty name, so a later call without an alias drops an earlier one.
+    // An empty name changes nothing, not even the alias. The alias, when
+    // non-empty, is the prefix of every condition column; otherwise the table
+    // name is. The prefix is taken at build time.
+    //   AddTable("t", "a")  ->  "DELETE FROM t a ..."
+    void AddTable(std::string_view strTableName, std::string_view strTableAlias = {});
+
+    // Appends one WHERE condition: column, operator, a copy of the value, data
+    // type and DoNotTranslate flag, all stored unchecked (any operator or data
+    // type code, an empty value). An empty column name stores nothing.
+    // Conditions are joined by " AND ", and written as clsUPDATE writes them:
+    //   ("id", opEqual, 42, dtNumber)  ->  "DELETE FROM t WHERE t.id = 42"
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            const SqlValue& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false);
+
+    // Sets a complete WHERE condition written by the caller. While it is set
+    // the condition list is neither written nor read, and the statement ends
+    // in one blank after it. An empty text changes nothing; once set, it can
+    // be replaced by another non-empty text but never removed, not by
+    // ClearSQL.
+    //   AddTable("t"); AddCustomCondition("t.id > 0")  ->  "DELETE FROM t WHERE t.id > 0 "
+    void AddCustomCondition(std::string_view strCustomCondition);
+
+    // The statement: "DELETE FROM " and the table name (the blank stays when
+    // the name is empty), " " and the alias if any, then the WHERE part. No
+    // semicolon, no line break. Reads the state only.
+    //   new object  ->  "DELETE FROM "
+    //   DELETE FROM t a WHERE a.id = 42
+    // Returns "" (never a partial statement) when a value cannot be rendered
+    // or the condition list, when it is written, holds 32,767 entries or
+    // more; 32,766 still build. A failed build changes nothing.
+    std::string BuildDELETE() const;
+
+    // The statement for an engine (see SqlDialect). Values follow the
+    // dialect, and a table with an alias is written the way the engine takes
+    // it:
+    //   SQLite, PostgreSQL  ->  "DELETE FROM t AS a WHERE a.id = 42"
+    //   MySQL               ->  "DELETE a FROM t AS a WHERE a.id = 42"
+    // Without an alias every dialect writes "DELETE FROM t WHERE t.id = 42".
+    // BuildDELETE(SqlDialect::Standard) equals BuildDELETE(). Fails as
+    // BuildDELETE() does, and for what the dialect cannot write (a NUL byte
+    // in a text for SQLite and PostgreSQL, a date outside years 1 to 9999).
+    std::string BuildDELETE(SqlDialect dialect) const;
+
+    // The statement of BuildDELETE(dialect) with a placeholder for every
+    // value it writes as a non-empty literal, and those values as parameters
+    // in placeholder order; raw values, empty values and unknown data type
+    // codes stay as they are. Fails, with an empty text and no parameters,
+    // for the causes of the literal build but a NUL byte.
+    SqlStatement BuildDELETEWithParameters(SqlDialect dialect) const;
+
+    // Empties the conditions. Table name, alias and custom condition stay.
+    void ClearSQL();
+
+  private:
+    struct DeleteConditionEntry {
+        std::string strColumnName;
+        detail::Comparison comparison;
+    };
+
+    void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
+
+    std::string strTableName_;
+    std::string strTableAlias_;
+    std::string strCustomCondition_;
+    std::vector<DeleteConditionEntry> conditions_;
+    // Bytes the conditions add to a statement, kept up to date by
+    // AddConditionColumn so that a build sizes its buffer without a walk.
+    std::size_t conditionBytes_ = 0;
+};
+
+}  // namespace tolvane
