@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DbTestSupport.h"
 #include "RandomInputs.h"
 #include "ScratchServer.h"
 #include "ServerEnvironment.h"
@@ -35,13 +36,6 @@ class MariaDbEnvironment : public Environment {
 [[maybe_unused]] ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new MariaDbEnvironment);
 
-struct Result {
-    bool ok = false;
-    std::string error;
-    std::vector<std::vector<std::string>> rows;
-    long long affected = 0;  // rows matched, since the client asks for found rows
-};
-
 constexpr const char* kStandardStrings = "STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES";
 constexpr const char* kBackslashEscapes = "STRICT_ALL_TABLES";
 
@@ -54,6 +48,7 @@ class MariaDbRoundTrip : public ::testing::Test {
         ASSERT_NE(conn_, nullptr);
         mysql_options(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
         // Without multi-statement support a text of two statements is an error.
+        // With found rows, Result::affected counts the rows an UPDATE matched.
         ASSERT_NE(mysql_real_connect(conn_, "127.0.0.1", MariaDbServer::kUser, "", nullptr,
                                      static_cast<unsigned>(Environment::server()->port()), nullptr,
                                      CLIENT_FOUND_ROWS),
@@ -105,44 +100,6 @@ class MariaDbRoundTrip : public ::testing::Test {
             "utf8mb4_nopad_bin, INDEX(s)) ENGINE=InnoDB");
     }
 
-    std::string Insert(const std::string& table, long long id, const std::string& text) {
-        clsINSERT ins;
-        ins.AddTable(table);
-        ins.AddColumn("id");
-        ins.AddColumn("s");
-        ins.AddValue(id, dtNumber);
-        ins.AddValue(SqlValue(text));
-        return ins.BuildINSERT();
-    }
-
-    std::string SelectById(const std::string& table, long long id) {
-        clsSELECT sel;
-        sel.AddTable(table, "r");
-        sel.AddSelectColumn("s", table);
-        sel.AddConditionColumn("id", opEqual, id, dtNumber, false, {}, table);
-        return sel.BuildSELECT();
-    }
-
-    std::string SelectIdsWhereText(const std::string& table, const std::string& text) {
-        clsSELECT sel;
-        sel.AddTable(table);
-        sel.AddSelectColumn("id");
-        sel.AddConditionColumn("s", opEqual, SqlValue(text));
-        return sel.BuildSELECT();
-    }
-
-    // UPDATE <table> SET <table>.s = <to> WHERE <table>.id = <id> AND
-    // <table>.s = <from>, or with an alias, every column prefixed with it.
-    std::string Update(const std::string& table, std::string_view alias, long long id,
-                       const std::string& from, const std::string& to) {
-        clsUPDATE upd;
-        upd.AddTable(table, alias);
-        upd.AddUpdateColumn("s", SqlValue(to));
-        upd.AddConditionColumn("id", opEqual, id, dtNumber);
-        upd.AddConditionColumn("s", opEqual, SqlValue(from));
-        return upd.BuildUPDATE();
-    }
-
     // Inserts each text, changes it to the next one through clsUPDATE and reads
     // it back; returns the ids where any step did not do what it says.
     std::vector<long long> InsertUpdateReadBack(const std::string& table,
@@ -152,9 +109,9 @@ class MariaDbRoundTrip : public ::testing::Test {
             const auto id = static_cast<long long>(i);
             const std::string& from = texts[i];
             const std::string& to = texts[(i + 1) % texts.size()];
-            const Result ins = TryRun(Insert(table, id, from));
-            const Result upd = TryRun(Update(table, {}, id, from, to));
-            const Result back = TryRun(SelectById(table, id));
+            const Result ins = TryRun(InsertRow(table, id, "s", SqlValue(from)).BuildINSERT());
+            const Result upd = TryRun(UpdateText(table, {}, id, from, to).BuildUPDATE());
+            const Result back = TryRun(SelectById(table, "s", id, "r").BuildSELECT());
             if (!ins.ok || !upd.ok || upd.affected != 1 || !back.ok || back.rows.size() != 1 ||
                 back.rows[0][0] != to)
                 mismatches.push_back(id);
@@ -176,32 +133,25 @@ TEST_F(MariaDbRoundTrip, UpdateChangesTheFoundRowToTheExactText) {
         const std::string& from = texts[i];
         const std::string& to = texts[(i + 7) % texts.size()];
         SCOPED_TRACE("text " + Printable(from) + " changed to " + Printable(to));
-        ASSERT_TRUE(Run(Insert("texts", id, from)).ok);
+        ASSERT_TRUE(Run(InsertRow("texts", id, "s", SqlValue(from)).BuildINSERT()).ok);
 
-        const Result found = Run(SelectIdsWhereText("texts", from));
-        ASSERT_TRUE(std::any_of(found.rows.begin(), found.rows.end(),
-                                [&](const auto& r) { return r[0] == std::to_string(id); }));
+        ASSERT_TRUE(HasId(Run(SelectIdsWhereText("texts", from).BuildSELECT()), id));
         // LIKE takes the backslash as its escape character.
         if (from.find_first_of("%_\\") == std::string::npos) {
-            clsSELECT like;
-            like.AddTable("texts");
-            like.AddSelectColumn("id");
-            like.AddConditionColumn("id", opEqual, id, dtNumber);
-            like.AddConditionColumn("s", opLike, SqlValue(from));
-            ASSERT_EQ(Run(like.BuildSELECT()).rows.size(), 1u);
+            ASSERT_EQ(Run(SelectIdWhereLike("texts", id, from).BuildSELECT()).rows.size(), 1u);
         }
 
         // Every other row goes through an alias: UPDATE texts u SET u.s = ...
-        const Result upd = Run(Update("texts", i % 2 ? "u" : "", id, from, to));
+        const Result upd = Run(UpdateText("texts", i % 2 ? "u" : "", id, from, to).BuildUPDATE());
         ASSERT_EQ(upd.affected, 1);
-        const Result back = Run(SelectById("texts", id));
+        const Result back = Run(SelectById("texts", "s", id, "r").BuildSELECT());
         ASSERT_EQ(back.rows.size(), 1u);
         ASSERT_EQ(back.rows[0][0], to);
     }
     Run("COMMIT");
     // The breakout text is a text like any other here: it matches no row.
-    EXPECT_EQ(Run(Update("texts", {}, 0, kBreakout, "changed")).affected, 0);
-    EXPECT_EQ(Run(SelectIdsWhereText("texts", kBreakout)).rows.size(), 0u);
+    EXPECT_EQ(Run(UpdateText("texts", {}, 0, kBreakout, "changed").BuildUPDATE()).affected, 0);
+    EXPECT_EQ(Run(SelectIdsWhereText("texts", kBreakout).BuildSELECT()).rows.size(), 0u);
 }
 
 TEST_F(MariaDbRoundTrip, NegativeControlBackslashEscapesBreakTheLiterals) {
@@ -219,10 +169,12 @@ TEST_F(MariaDbRoundTrip, NegativeControlBackslashEscapesBreakTheLiterals) {
     // with it changes them all.
     const long long rows = std::stoll(Run("SELECT count(*) FROM unescaped").rows.at(0).at(0));
     EXPECT_GT(rows, 1);
-    EXPECT_EQ(static_cast<long long>(Run(SelectIdsWhereText("unescaped", kBreakout)).rows.size()),
+    EXPECT_EQ(static_cast<long long>(
+                  Run(SelectIdsWhereText("unescaped", kBreakout).BuildSELECT()).rows.size()),
               rows);
     // Even the condition on the id no longer holds it back.
-    EXPECT_EQ(Run(Update("unescaped", {}, 0, kBreakout, "changed")).affected, rows);
+    EXPECT_EQ(Run(UpdateText("unescaped", {}, 0, kBreakout, "changed").BuildUPDATE()).affected,
+              rows);
 }
 
 // A NUL travels inside the literal to the server: the statement is either
@@ -241,8 +193,8 @@ TEST_F(MariaDbRoundTrip, NulAndInvalidUtf8AreStoredExactlyOrRejected) {
     long long id = 0;
     for (const std::string& text : texts) {
         SCOPED_TRACE(Printable(text));
-        if (!TryRun(Insert("raw", ++id, text)).ok) continue;
-        const Result back = Run(SelectById("raw", id));
+        if (!TryRun(InsertRow("raw", ++id, "s", SqlValue(text)).BuildINSERT()).ok) continue;
+        const Result back = Run(SelectById("raw", "s", id, "r").BuildSELECT());
         ASSERT_EQ(back.rows.size(), 1u);
         EXPECT_EQ(back.rows[0][0], text);
     }

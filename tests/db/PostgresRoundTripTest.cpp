@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DbTestSupport.h"
 #include "RandomInputs.h"
 #include "ScratchServer.h"
 #include "ServerEnvironment.h"
@@ -26,13 +27,6 @@ using Environment = ServerEnvironment<PostgresServer>;
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new Environment);
-
-struct Result {
-    bool ok = false;
-    std::string error;
-    std::vector<std::vector<std::string>> rows;  // NULL reads as ""
-    long long affected = 0;
-};
 
 class PostgresRoundTrip : public ::testing::Test {
   protected:
@@ -71,33 +65,6 @@ class PostgresRoundTrip : public ::testing::Test {
         return r;
     }
 
-    std::string Insert(const std::string& table, long long id, const char* column,
-                       const SqlValue& v, SqlDataType type) {
-        clsINSERT ins;
-        ins.AddTable(table);
-        ins.AddColumn("id");
-        ins.AddColumn(column);
-        ins.AddValue(id, dtNumber);
-        ins.AddValue(v, type);
-        return ins.BuildINSERT();
-    }
-
-    std::string SelectById(const std::string& table, const char* column, long long id) {
-        clsSELECT sel;
-        sel.AddTable(table);
-        sel.AddSelectColumn(column);
-        sel.AddConditionColumn("id", opEqual, id, dtNumber);
-        return sel.BuildSELECT();
-    }
-
-    std::string SelectIdsWhereText(const std::string& table, const std::string& text) {
-        clsSELECT sel;
-        sel.AddTable(table);
-        sel.AddSelectColumn("id");
-        sel.AddConditionColumn("s", opEqual, SqlValue(text));
-        return sel.BuildSELECT();
-    }
-
     // Writes each text through clsINSERT and reads it back by id; returns the
     // ids whose text did not come back unchanged (a failed insert included).
     std::vector<long long> WriteAndReadBack(const std::string& table,
@@ -105,8 +72,9 @@ class PostgresRoundTrip : public ::testing::Test {
         std::vector<long long> mismatches;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const auto id = static_cast<long long>(i);
-            const Result ins = TryRun(Insert(table, id, "s", SqlValue(texts[i]), dtString));
-            const Result back = TryRun(SelectById(table, "s", id));
+            const Result ins =
+                TryRun(InsertRow(table, id, "s", SqlValue(texts[i]), dtString).BuildINSERT());
+            const Result back = TryRun(SelectById(table, "s", id).BuildSELECT());
             if (!ins.ok || !back.ok || back.rows.size() != 1 || back.rows[0][0] != texts[i])
                 mismatches.push_back(id);
         }
@@ -129,27 +97,20 @@ TEST_F(PostgresRoundTrip, TextsReadBackByteForByteAndAreFoundAgain) {
         const auto id = static_cast<long long>(i);
         const std::string& text = texts[i];
         SCOPED_TRACE("text " + Printable(text));
-        ASSERT_TRUE(Run(Insert("texts", id, "s", SqlValue(text), dtString)).ok);
-        const Result back = Run(SelectById("texts", "s", id));
+        ASSERT_TRUE(Run(InsertRow("texts", id, "s", SqlValue(text), dtString).BuildINSERT()).ok);
+        const Result back = Run(SelectById("texts", "s", id).BuildSELECT());
         ASSERT_EQ(back.rows.size(), 1u);
         ASSERT_EQ(back.rows[0][0], text);
 
-        const Result found = Run(SelectIdsWhereText("texts", text));
-        ASSERT_TRUE(std::any_of(found.rows.begin(), found.rows.end(),
-                                [&](const auto& r) { return r[0] == std::to_string(id); }));
+        ASSERT_TRUE(HasId(Run(SelectIdsWhereText("texts", text).BuildSELECT()), id));
         // PostgreSQL's LIKE takes the backslash as its escape character.
         if (text.find_first_of("%_\\") == std::string::npos) {
-            clsSELECT like;
-            like.AddTable("texts");
-            like.AddSelectColumn("id");
-            like.AddConditionColumn("id", opEqual, id, dtNumber);
-            like.AddConditionColumn("s", opLike, SqlValue(text));
-            ASSERT_EQ(Run(like.BuildSELECT()).rows.size(), 1u);
+            ASSERT_EQ(Run(SelectIdWhereLike("texts", id, text).BuildSELECT()).rows.size(), 1u);
         }
     }
     Run("COMMIT");
-    ASSERT_TRUE(Run(Insert("texts", -1, "s", SqlValue(kBreakout), dtString)).ok);
-    const Result found = Run(SelectIdsWhereText("texts", kBreakout));
+    ASSERT_TRUE(Run(InsertRow("texts", -1, "s", SqlValue(kBreakout), dtString).BuildINSERT()).ok);
+    const Result found = Run(SelectIdsWhereText("texts", kBreakout).BuildSELECT());
     ASSERT_EQ(found.rows.size(), 1u);
     EXPECT_EQ(found.rows[0][0], "-1");
 }
@@ -168,7 +129,7 @@ TEST_F(PostgresRoundTrip, NegativeControlBackslashEscapesBreakTheLiterals) {
             << Printable(texts[static_cast<std::size_t>(id)]);
     // A backslash before an apostrophe ends the literal, and the rest of the
     // text runs as SQL: the condition matches every row.
-    const Result all = Run(SelectIdsWhereText("escaped", kBreakout));
+    const Result all = Run(SelectIdsWhereText("escaped", kBreakout).BuildSELECT());
     EXPECT_GE(all.rows.size(), texts.size() - mismatches.size());
 }
 
@@ -184,16 +145,16 @@ TEST_F(PostgresRoundTrip, NumbersAndDatesReadBackExactly) {
     for (long long id = 0; id < 5'000; ++id) {
         const NumberCase c = RandomNumber(gen);
         SCOPED_TRACE("number " + Printable(c.input));
-        ASSERT_TRUE(Run(Insert("nums", id, "n", SqlValue(c.input), dtNumber)).ok);
-        const Result back = Run(SelectById("nums", "n", id));
+        ASSERT_TRUE(Run(InsertRow("nums", id, "n", SqlValue(c.input), dtNumber).BuildINSERT()).ok);
+        const Result back = Run(SelectById("nums", "n", id).BuildSELECT());
         ASSERT_EQ(back.rows.size(), 1u);
         ASSERT_EQ(back.rows[0][0], c.canonical);
     }
     for (long long id = 0; id < 2'000; ++id) {
         const DateCase c = RandomDate(gen);
         SCOPED_TRACE("date " + Printable(TextForm(c.value)));
-        ASSERT_TRUE(Run(Insert("dates", id, "d", c.value, dtDate)).ok);
-        const Result back = Run(SelectById("dates", "d", id));
+        ASSERT_TRUE(Run(InsertRow("dates", id, "d", c.value, dtDate).BuildINSERT()).ok);
+        const Result back = Run(SelectById("dates", "d", id).BuildSELECT());
         ASSERT_EQ(back.rows.size(), 1u);
         ASSERT_EQ(back.rows[0][0], c.iso);
     }
@@ -201,8 +162,8 @@ TEST_F(PostgresRoundTrip, NumbersAndDatesReadBackExactly) {
                                                       {"false", "0"}, {"-1", "1"},  {"0.00", "0"}};
     long long id = 0;
     for (const auto& [value, stored] : flags) {
-        ASSERT_TRUE(Run(Insert("flags", ++id, "b", value, dtBoolean)).ok);
-        EXPECT_EQ(Run(SelectById("flags", "b", id)).rows.at(0).at(0), stored);
+        ASSERT_TRUE(Run(InsertRow("flags", ++id, "b", value, dtBoolean).BuildINSERT()).ok);
+        EXPECT_EQ(Run(SelectById("flags", "b", id).BuildSELECT()).rows.at(0).at(0), stored);
     }
     Run("COMMIT");
 }
@@ -220,7 +181,8 @@ TEST_F(PostgresRoundTrip, NulAndInvalidUtf8AreRejectedNeverCut) {
     long long id = 0;
     for (const std::string& text : texts) {
         SCOPED_TRACE(Printable(text));
-        const Result r = TryRun(Insert("raw", ++id, "s", SqlValue(text), dtString));
+        const Result r =
+            TryRun(InsertRow("raw", ++id, "s", SqlValue(text), dtString).BuildINSERT());
         EXPECT_FALSE(r.ok);
     }
     EXPECT_EQ(Run("SELECT count(*) FROM raw").rows.at(0).at(0), "0");

@@ -27,7 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* kPostgresBin = "/usr/lib/postgresql/15/bin";
+// Found at configure time (tests/db/CMakeLists.txt); empty when none was.
+constexpr const char* kPostgresBin = TOLVANE_PG_BINDIR;
 constexpr int kStartAttempts = 3;
 
 std::string ErrnoText(const char* what) {
@@ -266,6 +267,10 @@ ScratchFolder::~ScratchFolder() {
 // ---- PostgresServer ----------------------------------------------------------
 
 std::unique_ptr<PostgresServer> PostgresServer::Start() {
+    if (*kPostgresBin == '\0')
+        throw ServerStartError(
+            "no PostgreSQL server programs were found at configure time; configure with "
+            "-DTOLVANE_PG_BINDIR=<folder of initdb and pg_ctl>");
     std::unique_ptr<PostgresServer> server(new PostgresServer);
     server->account_ = AccountForServers();
     server->folder_ =

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DbTestSupport.h"
 #include "RandomInputs.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
@@ -82,25 +83,6 @@ class SqliteRoundTrip : public ::testing::Test {
         ASSERT_EQ(TryRun(sql, rows), SQLITE_OK) << error_ << "\nstatement: " << Printable(sql);
     }
 
-    std::string Insert(const char* table, long long id, const SqlValue& v, SqlDataType type) {
-        clsINSERT ins;
-        ins.AddTable(table);
-        ins.AddColumn("id");
-        ins.AddColumn(std::string_view(table) == "texts" ? "s" : "v");
-        ins.AddValue(id, dtNumber);
-        ins.AddValue(v, type);
-        return ins.BuildINSERT();
-    }
-
-    // SELECT <column> FROM <table> WHERE id = <id>, built by clsSELECT.
-    std::string SelectById(const char* table, const char* column, long long id) {
-        clsSELECT sel;
-        sel.AddTable(table);
-        sel.AddSelectColumn(column);
-        sel.AddConditionColumn("id", opEqual, id, dtNumber);
-        return sel.BuildSELECT();
-    }
-
     sqlite3* db_ = nullptr;
     std::string error_;
 };
@@ -119,31 +101,22 @@ TEST_F(SqliteRoundTrip, TextsReadBackByteForByteAndAreFoundByEqualAndLike) {
     for (long long id = 1; id <= kTexts; ++id) {
         const std::string text = gen.Next();
         SCOPED_TRACE("text " + Printable(text));
-        Run(Insert("texts", id, SqlValue(text), dtString));
+        Run(InsertRow("texts", id, "s", SqlValue(text), dtString).BuildINSERT());
 
         std::vector<Row> rows;
-        Run(SelectById("texts", "s", id), &rows);
+        Run(SelectById("texts", "s", id).BuildSELECT(), &rows);
         ASSERT_EQ(rows.size(), 1u);
         ASSERT_EQ(rows[0][0].type, SQLITE_TEXT);
         ASSERT_EQ(rows[0][0].bytes, text);
 
-        clsSELECT byText;
-        byText.AddTable("texts");
-        byText.AddSelectColumn("id");
-        byText.AddConditionColumn("s", opEqual, SqlValue(text));
         rows.clear();
-        Run(byText.BuildSELECT(), &rows);
+        Run(SelectIdsWhereText("texts", text).BuildSELECT(), &rows);
         ASSERT_TRUE(std::any_of(rows.begin(), rows.end(),
                                 [&](const Row& r) { return r[0].integer == id; }));
 
         if (!HasLikeWildcard(text)) {
-            clsSELECT like;
-            like.AddTable("texts");
-            like.AddSelectColumn("id");
-            like.AddConditionColumn("id", opEqual, id, dtNumber);
-            like.AddConditionColumn("s", opLike, SqlValue(text));
             rows.clear();
-            Run(like.BuildSELECT(), &rows);
+            Run(SelectIdWhereLike("texts", id, text).BuildSELECT(), &rows);
             ASSERT_EQ(rows.size(), 1u);
             ++likeChecks;
         }
@@ -214,9 +187,9 @@ TEST_F(SqliteRoundTrip, NumbersAreStoredAsTheirExactDecimal) {
         } else {
             ASSERT_EQ(literal, decimal);
         }
-        Run(Insert("vals", ++id, value, dtNumber));
+        Run(InsertRow("vals", ++id, "v", value, dtNumber).BuildINSERT());
         std::vector<Row> rows;
-        Run(SelectById("vals", "v", id), &rows);
+        Run(SelectById("vals", "v", id).BuildSELECT(), &rows);
         ASSERT_EQ(rows.size(), 1u);
         ASSERT_TRUE(StoredAs(rows[0][0], decimal));
     }
@@ -239,9 +212,9 @@ TEST_F(SqliteRoundTrip, BooleansAndDatesStoreWhatTheyStandFor) {
     long long id = 0;
     for (const BooleanCase& c : booleans) {
         SCOPED_TRACE("value " + Printable(TextForm(c.value)));
-        Run(Insert("vals", ++id, c.value, dtBoolean));
+        Run(InsertRow("vals", ++id, "v", c.value, dtBoolean).BuildINSERT());
         std::vector<Row> rows;
-        Run(SelectById("vals", "v", id), &rows);
+        Run(SelectById("vals", "v", id).BuildSELECT(), &rows);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][0].type, SQLITE_INTEGER);
         EXPECT_EQ(rows[0][0].integer, c.stored);
@@ -251,9 +224,9 @@ TEST_F(SqliteRoundTrip, BooleansAndDatesStoreWhatTheyStandFor) {
     for (int i = 0; i < 5'000; ++i) {
         const DateCase c = RandomDate(gen);
         SCOPED_TRACE("value " + Printable(TextForm(c.value)));
-        Run(Insert("vals", ++id, c.value, dtDate));
+        Run(InsertRow("vals", ++id, "v", c.value, dtDate).BuildINSERT());
         std::vector<Row> rows;
-        Run(SelectById("vals", "v", id), &rows);
+        Run(SelectById("vals", "v", id).BuildSELECT(), &rows);
         ASSERT_EQ(rows.size(), 1u);
         ASSERT_EQ(rows[0][0].type, SQLITE_TEXT);
         ASSERT_EQ(rows[0][0].bytes, c.mdy);
@@ -261,9 +234,9 @@ TEST_F(SqliteRoundTrip, BooleansAndDatesStoreWhatTheyStandFor) {
     // A text that is no date is written as it stands, apostrophes doubled.
     for (const char* text : {"not a date", "O'Brien", "2024-02-30", "13/01/2024", "''"}) {
         SCOPED_TRACE(text);
-        Run(Insert("vals", ++id, text, dtDate));
+        Run(InsertRow("vals", ++id, "v", text, dtDate).BuildINSERT());
         std::vector<Row> rows;
-        Run(SelectById("vals", "v", id), &rows);
+        Run(SelectById("vals", "v", id).BuildSELECT(), &rows);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][0].bytes, text);
     }
@@ -283,7 +256,7 @@ TEST_F(SqliteRoundTrip, NulRejectsTheStatementAndInvalidUtf8PassesThrough) {
     };
     for (const std::string& text : payloads) {
         SCOPED_TRACE(Printable(text));
-        const std::string sql = Insert("texts", 1, SqlValue(text), dtString);
+        const std::string sql = InsertRow("texts", 1, "s", SqlValue(text), dtString).BuildINSERT();
         // The text goes into the statement unchanged, NUL included.
         ASSERT_NE(sql.find(RenderValue(SqlValue(text), dtString, false)), std::string::npos);
         EXPECT_NE(TryRun(sql), SQLITE_OK);
@@ -302,9 +275,9 @@ TEST_F(SqliteRoundTrip, NulRejectsTheStatementAndInvalidUtf8PassesThrough) {
         SCOPED_TRACE(Printable(text));
         EXPECT_EQ(RenderValue(SqlValue(text), dtString, false).size(),
                   text.size() + CountApostrophes(text) + 2);
-        Run(Insert("texts", ++id, SqlValue(text), dtString));
+        Run(InsertRow("texts", ++id, "s", SqlValue(text), dtString).BuildINSERT());
         rows.clear();
-        Run(SelectById("texts", "s", id), &rows);
+        Run(SelectById("texts", "s", id).BuildSELECT(), &rows);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][0].bytes, text);
     }
