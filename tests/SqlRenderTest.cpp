@@ -1,22 +1,23 @@
 #include "SqlRender.h"
 
+#include "BuilderTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <limits>
 #include <locale>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 using namespace tolvane;
 using namespace std::chrono;
+using namespace buildertest;
 
 namespace {
-
-// Shows expected and actual between bars, so that a stray blank is visible.
-std::string Bars(const std::string& s) {
-    return "|" + s + "|";
-}
 
 struct RenderCase {
     const char* name;
@@ -27,15 +28,14 @@ struct RenderCase {
 };
 
 void CheckRender(const std::vector<RenderCase>& cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    ForEachRow(cases, [](const RenderCase& c) {
         const auto type = static_cast<SqlDataType>(c.type);
         if (c.expected == nullptr) {
             EXPECT_THROW(RenderValue(c.value, type, c.doNotTranslate), SqlRenderError);
         } else {
-            EXPECT_EQ(Bars(c.expected), Bars(RenderValue(c.value, type, c.doNotTranslate)));
+            EXPECT_EQ(Shown(c.expected), Shown(RenderValue(c.value, type, c.doNotTranslate)));
         }
-    }
+    });
 }
 
 }  // namespace
@@ -55,6 +55,34 @@ TEST(SqlValueTest, ConstructorsPickTheIntendedKind) {
     const char* none = nullptr;
     EXPECT_EQ("", TextForm(SqlValue(none)));
     EXPECT_EQ(std::string("a\0b", 3), TextForm(SqlValue(std::string("a\0b", 3))));
+}
+
+// A char is a character: 'Y' is the text Y, not the number 89. The other
+// character types are as often small numbers as characters, so they do not
+// convert at all.
+template <class... T>
+constexpr bool kNoneConverts = ((!std::is_constructible_v<SqlValue, T> &&
+                                 !std::is_convertible_v<T, SqlValue>)&&...);
+static_assert(kNoneConverts<signed char, unsigned char, std::int8_t, std::uint8_t, char8_t,
+                            char16_t, char32_t, wchar_t>);
+static_assert(std::is_convertible_v<char, SqlValue>);
+static_assert(std::is_convertible_v<std::string_view, SqlValue>);
+static_assert(std::is_convertible_v<const char*, SqlValue>);
+
+TEST(SqlValueTest, CharIsATextOfOneCharacter) {
+    EXPECT_EQ(SqlValue::Kind::Text, SqlValue('Y').kind());
+    EXPECT_EQ(SqlValue("Y"), SqlValue('Y'));
+    EXPECT_EQ("'Y'", RenderValue('Y', dtString, false));
+    EXPECT_EQ("''''", RenderValue('\'', dtString, false));
+    EXPECT_EQ("7", RenderValue('7', dtNumber, false));  // the digit, not its code 55
+    EXPECT_THROW(RenderValue('Y', dtNumber, false), SqlRenderError);
+    // A NUL character is a text of one character, not the empty text.
+    EXPECT_EQ(std::string("'\0'", 3), RenderValue('\0', dtString, false));
+
+    const std::string_view view = std::string_view("xa\0b'y", 6).substr(1, 4);
+    EXPECT_EQ(SqlValue::Kind::Text, SqlValue(view).kind());
+    EXPECT_EQ(std::string("'a\0b'''", 7), RenderValue(view, dtString, false));
+    EXPECT_EQ("'O''Brien'", RenderValue(static_cast<const char*>("O'Brien"), dtString, false));
 }
 
 TEST(SqlValueTest, CopyIsIndependentOfTheSource) {
@@ -86,7 +114,7 @@ TEST(TextFormTest, EveryKind) {
         {SqlValue(local_days{2024y / 3 / 1} + 13h + 5min + 9s), "2024-03-01 13:05:09"},
     };
     for (const auto& [value, expected] : cases) {
-        EXPECT_EQ(Bars(expected), Bars(TextForm(value)));
+        EXPECT_EQ(Shown(expected), Shown(TextForm(value)));
     }
     EXPECT_THROW(TextForm(SqlValue::Null()), SqlRenderError);
 }
@@ -153,6 +181,11 @@ TEST(RenderValueTest, CodesOutsideTheTableRenderNothing) {
 }
 
 TEST(RenderValueTest, GeneralNumber) {
+    // The range goes by the decimal exponent of the leading digit, not by the
+    // exponent as written, and reaches past the largest double.
+    const std::string e308 = "1" + std::string(308, '0');
+    const std::string e308x99 = "99" + std::string(307, '0');
+    const std::string eMinus324 = "0." + std::string(323, '0') + "1";
     CheckRender({
         {"trailing zero", "1234.50", dtNumber, false, "1234.5"},
         {"grouping", "1,234.5", dtNumber, false, "1234.5"},
@@ -190,14 +223,16 @@ TEST(RenderValueTest, GeneralNumber) {
         {"tab is no blank", "\t1", dtNumber, false, nullptr},
         {"NaN value", SqlValue(std::numeric_limits<double>::quiet_NaN()), dtNumber, false, nullptr},
         {"beyond double range", "1e999999999", dtNumber, false, nullptr},
+        {"leading digit at 1e308", "1e308", dtNumber, false, e308.c_str()},
+        {"leading digit at 1e308, written 0.1e309", "0.1e309", dtNumber, false, e308.c_str()},
+        {"past the largest double", "9.9e308", dtNumber, false, e308x99.c_str()},
         {"leading digit at 1e309", "1e309", dtNumber, false, nullptr},
+        {"leading digit at 1e309, written 10e308", "10e308", dtNumber, false, nullptr},
+        {"leading digit at 1e-324", "1e-324", dtNumber, false, eMinus324.c_str()},
+        {"leading digit at 1e-324, written 10e-325", "10e-325", dtNumber, false, eMinus324.c_str()},
         {"below double range", "1e-325", dtNumber, false, nullptr},
+        {"leading digit at 1e-325, written 0.1e-324", "0.1e-324", dtNumber, false, nullptr},
     });
-}
-
-TEST(RenderValueTest, GeneralNumberAtTheRangeLimits) {
-    EXPECT_EQ("1" + std::string(308, '0'), RenderValue(SqlValue("1e308"), dtNumber, false));
-    EXPECT_EQ("0." + std::string(323, '0') + "1", RenderValue(SqlValue("1e-324"), dtNumber, false));
 }
 
 TEST(RenderValueTest, StandardNumber) {
@@ -232,7 +267,13 @@ TEST(RenderValueTest, Boolean) {
         {"number 2", SqlValue(2), dtBoolean, false, "1"},
         {"number 0", SqlValue(0), dtBoolean, false, "0"},
         {"number 0.0", SqlValue(0.0), dtBoolean, false, "0"},
+        {"number -0.0", SqlValue(-0.0), dtBoolean, false, "0"},
+        {"number 2.5", SqlValue(2.5), dtBoolean, false, "1"},
         {"number -0.5", SqlValue(-0.5), dtBoolean, false, "1"},
+        {"infinity is not zero", SqlValue(-std::numeric_limits<double>::infinity()), dtBoolean,
+         false, "1"},
+        {"NaN is neither true nor false", SqlValue(std::numeric_limits<double>::quiet_NaN()),
+         dtBoolean, false, nullptr},
         {"text TRUE", "TRUE", dtBoolean, false, "1"},
         {"text fAlSe", "fAlSe", dtBoolean, false, "0"},
         {"text -1", "-1", dtBoolean, false, "1"},
@@ -258,7 +299,11 @@ TEST(RenderValueTest, Date) {
         {"month first", "12/31/1999", dtDate, false, "'12/31/1999'"},
         {"month first with minutes", "12/31/1999 08:30", dtDate, false, "'12/31/1999'"},
         {"month first with seconds", "12/31/1999 08:30:15", dtDate, false, "'12/31/1999'"},
+        {"month first takes no T before the time", "01/01/2024T10:00", dtDate, false,
+         "'01/01/2024T10:00'"},
         {"leap day", "02/29/2024", dtDate, false, "'02/29/2024'"},
+        {"century: no leap day", "1900-02-29", dtDate, false, "'1900-02-29'"},
+        {"fourth century: leap day", "2000-02-29", dtDate, false, "'02/29/2000'"},
         {"year before 1000", SqlValue(year{33} / 1 / 2), dtDate, false, "'01/02/0033'"},
         {"no leap day", "2023-02-29", dtDate, false, "'2023-02-29'"},
         {"invalid day", "02/30/2024 10:00", dtDate, false, "'02/30/2024 10:00'"},
@@ -310,17 +355,14 @@ TEST(RenderValueTest, InvalidDateValueIsWrittenAsItsText) {
 }
 
 TEST(RenderValueTest, FailureMessagesSayWhatCouldNotBeRendered) {
-    auto message = [](const SqlValue& v, SqlDataType t) -> std::string {
-        try {
-            RenderValue(v, t, false);
-        } catch (const SqlRenderError& e) {
-            return e.what();
-        }
-        return "no error";
-    };
-    EXPECT_EQ("null value has no text form", message(SqlValue::Null(), dtString));
-    EXPECT_EQ("value is not a number", message(SqlValue("x"), dtNumber));
-    EXPECT_EQ("value is not a boolean", message(SqlValue("x"), dtBoolean));
+    EXPECT_THROW_MSG(RenderValue(SqlValue::Null(), dtString, false), SqlRenderError,
+                     "null value has no text form");
+    EXPECT_THROW_MSG(RenderValue(SqlValue("x"), dtNumber, false), SqlRenderError,
+                     "value is not a number");
+    EXPECT_THROW_MSG(RenderValue(SqlValue("x"), dtBoolean, false), SqlRenderError,
+                     "value is not a boolean");
+    EXPECT_THROW_MSG(RenderValue(std::nan(""), dtBoolean, false), SqlRenderError,
+                     "value is not a boolean");
 }
 
 TEST(OperatorTextTest, EveryCode) {
@@ -345,8 +387,8 @@ TEST(RenderComparisonTest, OperatorBlanksAndValue) {
         {8, SqlValue(), " IS NULL "}, {0, "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Bars(c.expected),
-                  Bars(RenderComparison(static_cast<SqlOperator>(c.op), c.value, dtString, false)))
+        EXPECT_EQ(Shown(c.expected),
+                  Shown(RenderComparison(static_cast<SqlOperator>(c.op), c.value, dtString, false)))
             << c.op;
     }
     EXPECT_EQ(" > 10", RenderComparison(opGreater, SqlValue("10"), dtNumber, false));

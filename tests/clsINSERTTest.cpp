@@ -1,29 +1,18 @@
 #include "clsINSERT.h"
 
+#include "BuilderTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cmath>
 #include <string>
 #include <vector>
 
 using namespace tolvane;
-
-namespace {
-
-std::string Bars(const std::string& s) {
-    return "|" + s + "|";
-}
-
-struct InsertCase {
-    const char* name;
-    std::function<void(clsINSERT&)> calls;
-    const char* expected;
-};
-
-}  // namespace
+using namespace buildertest;
 
 TEST(clsINSERTTest, StatementShapes) {
-    const std::vector<InsertCase> cases = {
+    const std::vector<BuildCase<clsINSERT>> cases = {
         {"new object", [](clsINSERT&) {}, "INSERT INTO "},
         {"table only", [](clsINSERT& s) { s.AddTable("t"); }, "INSERT INTO t"},
         {"columns without values",
@@ -119,6 +108,13 @@ TEST(clsINSERTTest, StatementShapes) {
              s.AddValue("O'Brien");
          },
          "INSERT INTO t VALUES('O''Brien')"},
+        {"a char is a text of one character, not its code",
+         [](clsINSERT& s) {
+             s.AddTable("t");
+             s.AddValue('Y');
+             s.AddValue('\'');
+         },
+         "INSERT INTO t VALUES('Y', '''')"},
         {"standard number keeps its grouping comma",
          [](clsINSERT& s) {
              s.AddTable("t");
@@ -149,21 +145,16 @@ TEST(clsINSERTTest, StatementShapes) {
          },
          "INSERT INTO t"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        clsINSERT sql;
-        c.calls(sql);
-        EXPECT_EQ(Bars(c.expected), Bars(sql.BuildINSERT()));
-        EXPECT_EQ(sql.BuildINSERT(), sql.BuildINSERT());
-    }
+    ExpectAllBuild(cases, &clsINSERT::BuildINSERT);
 }
 
 TEST(clsINSERTTest, NullValueThrowsAndStoresNothing) {
     clsINSERT sql;
     sql.AddTable("t");
     sql.AddValue("x");
-    EXPECT_THROW(sql.AddValue(SqlValue::Null()), SqlRenderError);
-    EXPECT_THROW(sql.AddValue(SqlValue::Null(), dtString, true), SqlRenderError);
+    EXPECT_THROW_MSG(sql.AddValue(SqlValue::Null()), SqlRenderError, "null value has no text form");
+    EXPECT_THROW_MSG(sql.AddValue(SqlValue::Null(), dtString, true), SqlRenderError,
+                     "null value has no text form");
     EXPECT_EQ("INSERT INTO t VALUES('x')", sql.BuildINSERT());
 }
 
@@ -191,26 +182,35 @@ TEST(clsINSERTTest, FailedBuildReturnsEmptyAndBuildsAgainOnceTheCauseIsGone) {
     clsINSERT boolean;
     boolean.AddValue("yes", dtBoolean);
     EXPECT_EQ("", boolean.BuildINSERT());
+
+    // NaN is neither true nor false; zeros of either sign are false.
+    clsINSERT nan;
+    nan.AddTable("t");
+    nan.AddValue(-0.0, dtBoolean);
+    nan.AddValue(std::nan(""), dtBoolean);
+    EXPECT_EQ(Shown(""), Shown(nan.BuildINSERT()));
+    EXPECT_EQ(Shown(""), Shown(nan.BuildINSERT()));
+    nan.ClearSQL();
+    nan.AddValue(-0.0, dtBoolean);
+    nan.AddValue(2.5, dtBoolean);
+    EXPECT_EQ(Shown("INSERT INTO t VALUES(0, 1)"), Shown(nan.BuildINSERT()));
 }
 
-// Positions are 16-bit signed: 32,766 entries build, 32,767 do not.
 TEST(clsINSERTTest, ListLimit) {
     for (bool columns : {true, false}) {
         SCOPED_TRACE(columns ? "columns" : "values");
         clsINSERT sql;
         sql.AddTable("t");
-        for (int i = 0; i < 32766; ++i) {
+        for (std::size_t i = 0; i < kListLimit; ++i) {
             if (columns)
                 sql.AddColumn("c");
             else
                 sql.AddValue("v");
         }
-        const std::string built = sql.BuildINSERT();
-        const std::string item = columns ? "c" : "'v'";
-        const std::size_t head = columns ? std::string("INSERT INTO t(").size()
-                                         : std::string("INSERT INTO t VALUES(").size();
-        EXPECT_EQ(head + 32766 * item.size() + 32765 * 2 + 1, built.size());
-        EXPECT_EQ(item + ")", built.substr(built.size() - item.size() - 1));
+        const std::string expected =
+            columns ? Repeated("INSERT INTO t(", "c", ", ", kListLimit) + ")"
+                    : Repeated("INSERT INTO t VALUES(", "'v'", ", ", kListLimit) + ")";
+        EXPECT_EQ(expected, sql.BuildINSERT());
 
         if (columns)
             sql.AddColumn("c");

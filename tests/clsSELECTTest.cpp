@@ -1,5 +1,7 @@
 #include "clsSELECT.h"
 
+#include "BuilderTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -43,29 +45,10 @@ struct clsSELECTTestAccess {
 
 namespace {
 
+using namespace buildertest;
 using Access = clsSELECTTestAccess;
 using Table = Access::Table;
-
-// Brackets around a statement so that a stray or missing blank at either end
-// shows in a failure message.
-std::string Shown(const std::string& sql) {
-    return "[" + sql + "]";
-}
-
-struct BuildCase {
-    const char* name;
-    std::function<void(clsSELECT&)> calls;
-    std::string expected;
-};
-
-void ExpectBuilds(const BuildCase& c) {
-    SCOPED_TRACE(c.name);
-    clsSELECT s;
-    c.calls(s);
-    EXPECT_EQ(Shown(s.BuildSELECT()), Shown(c.expected));
-    // Building only reads the state: a second build gives the same text.
-    EXPECT_EQ(Shown(s.BuildSELECT()), Shown(c.expected));
-}
+using BuildCase = buildertest::BuildCase<clsSELECT>;
 
 TEST(clsSELECTTest, WorkedExamples) {
     struct Example {
@@ -110,8 +93,8 @@ TEST(clsSELECTTest, WorkedExamples) {
          155},
     };
     for (const Example& e : examples) {
-        ExpectBuilds(e.build);
-        EXPECT_EQ(e.build.expected.size(), e.length) << e.build.name;
+        ExpectBuilds(e.build, &clsSELECT::BuildSELECT);
+        EXPECT_EQ(e.length, e.build.expected.size()) << e.build.name;
     }
 }
 
@@ -191,8 +174,7 @@ TEST(clsSELECTTest, BuildsExactText) {
          },
          "SELECT  FROM  WHERE x = 1 "},
     };
-    for (const BuildCase& c : cases)
-        ExpectBuilds(c);
+    ExpectAllBuild(cases, &clsSELECT::BuildSELECT);
 }
 
 TEST(clsSELECTTest, CustomConditionSticksUntilReplaced) {
@@ -202,9 +184,9 @@ TEST(clsSELECTTest, CustomConditionSticksUntilReplaced) {
     s.ClearSQL();
     s.AddTable("Table_A");
     s.AddConditionColumn("Field_1", opEqual, "x");
-    EXPECT_EQ(Shown(s.BuildSELECT()), Shown("SELECT  FROM Table_A  WHERE A = 1 "));
+    EXPECT_EQ(Shown("SELECT  FROM Table_A  WHERE A = 1 "), Shown(s.BuildSELECT()));
     s.AddCustomCondition("B = 2");
-    EXPECT_EQ(Shown(s.BuildSELECT()), Shown("SELECT  FROM Table_A  WHERE B = 2 "));
+    EXPECT_EQ(Shown("SELECT  FROM Table_A  WHERE B = 2 "), Shown(s.BuildSELECT()));
 }
 
 TEST(clsSELECTTest, ClearSQLEmptiesListsAndTableIndex) {
@@ -215,14 +197,14 @@ TEST(clsSELECTTest, ClearSQLEmptiesListsAndTableIndex) {
     s.AddConditionColumn("Field_1", opEqual, "x");
     s.AddOrderColumn("Field_1");
     s.ClearSQL();
-    EXPECT_EQ(Access::AggregateCount(s), 0u);
-    EXPECT_EQ(Shown(s.BuildSELECT()), Shown("SELECT  FROM "));
+    EXPECT_EQ(0u, Access::AggregateCount(s));
+    EXPECT_EQ(Shown("SELECT  FROM "), Shown(s.BuildSELECT()));
     // A cleared table must not be found again, neither by name nor by alias,
     // and in particular must not hand out the position of a newer table.
     s.AddTable("Table_B", "b");
     s.AddSelectColumn("Field_1", "Table_A");
     s.AddSelectColumn("Field_2", {}, {}, "a");
-    EXPECT_EQ(Shown(s.BuildSELECT()), Shown("SELECT Field_1, Field_2 FROM Table_B  b"));
+    EXPECT_EQ(Shown("SELECT Field_1, Field_2 FROM Table_B  b"), Shown(s.BuildSELECT()));
 }
 
 TEST(clsSELECTTest, ResolvesTableWhenColumnIsAdded) {
@@ -230,7 +212,7 @@ TEST(clsSELECTTest, ResolvesTableWhenColumnIsAdded) {
     s.AddSelectColumn("Field_1", "Table_A");
     s.AddTable("Table_A", "a");
     s.AddSelectColumn("Field_2", "Table_A");
-    EXPECT_EQ(Shown(s.BuildSELECT()), Shown("SELECT Field_1, a.Field_2 FROM Table_A  a"));
+    EXPECT_EQ(Shown("SELECT Field_1, a.Field_2 FROM Table_A  a"), Shown(s.BuildSELECT()));
 }
 
 // The same resolution for all three kinds of column, each through its own
@@ -311,7 +293,7 @@ TEST(clsSELECTTest, ResolutionRules) {
             for (const Table& t : c.tables)
                 s.AddTable(t.first, t.second);
             AddColumn(s, kind, c.tableName, c.tableAlias);
-            EXPECT_EQ(LastTable(s, kind), c.expected);
+            EXPECT_EQ(c.expected, LastTable(s, kind));
         }
     }
 }
@@ -340,14 +322,14 @@ TEST(clsSELECTTest, ListLengthLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clsSELECT s;
-        for (std::size_t i = 0; i < detail::kMaxListEntries; ++i)
+        for (std::size_t i = 0; i < kListLimit; ++i)
             c.addOne(s);
-        EXPECT_EQ(s.BuildSELECT().size(), c.length(detail::kMaxListEntries));
+        EXPECT_EQ(c.length(kListLimit), s.BuildSELECT().size());
         c.addOne(s);
         if (c.failsAtLimit)
-            EXPECT_EQ(s.BuildSELECT(), "");
+            EXPECT_EQ("", s.BuildSELECT());
         else
-            EXPECT_EQ(s.BuildSELECT().size(), c.length(detail::kMaxListEntries + 1));
+            EXPECT_EQ(c.length(kListLimit + 1), s.BuildSELECT().size());
     }
 }
 
@@ -355,9 +337,9 @@ TEST(clsSELECTTest, HiddenConditionsAreNotWalked) {
     clsSELECT s;
     for (int i = 0; i < 40000; ++i)
         s.AddConditionColumn("F", opEqual, SqlValue::Null());
-    EXPECT_EQ(s.BuildSELECT(), "");
+    EXPECT_EQ("", s.BuildSELECT());
     s.AddCustomCondition("c");
-    EXPECT_EQ(Shown(s.BuildSELECT()), Shown("SELECT  FROM  WHERE c "));
+    EXPECT_EQ(Shown("SELECT  FROM  WHERE c "), Shown(s.BuildSELECT()));
 }
 
 TEST(clsSELECTTest, ValueThatCannotBeRenderedFailsTheBuild) {
@@ -381,12 +363,12 @@ TEST(clsSELECTTest, ValueThatCannotBeRenderedFailsTheBuild) {
         // Not the first condition: the text written before it must not leak out.
         s.AddConditionColumn("Field_2", opEqual, c.value, c.type);
         s.AddOrderColumn("Field_1");
-        EXPECT_EQ(s.BuildSELECT(), "");
-        EXPECT_EQ(s.BuildSELECT(), "");
+        EXPECT_EQ("", s.BuildSELECT());
+        EXPECT_EQ("", s.BuildSELECT());
         // The builder is unchanged and builds again once the cause is hidden.
         s.AddCustomCondition("x");
-        EXPECT_EQ(Shown(s.BuildSELECT()),
-                  Shown("SELECT Field_1 FROM Table_A  WHERE x  ORDER BY Field_1 ASC"));
+        EXPECT_EQ(Shown("SELECT Field_1 FROM Table_A  WHERE x  ORDER BY Field_1 ASC"),
+                  Shown(s.BuildSELECT()));
     }
 }
 
@@ -397,7 +379,7 @@ TEST(clsSELECTTest, ConditionKeepsACopyOfItsValue) {
     s.AddConditionColumn("Field_1", opEqual, value);
     value = SqlValue::Null();
     text = "changed";
-    EXPECT_EQ(Shown(s.BuildSELECT()), Shown("SELECT  FROM  WHERE Field_1 = 'abc'"));
+    EXPECT_EQ(Shown("SELECT  FROM  WHERE Field_1 = 'abc'"), Shown(s.BuildSELECT()));
 }
 
 // Tables T0, T1, ... with aliases a0, a1, ...
@@ -435,44 +417,45 @@ TEST(clsSELECTTest, TableSearchLimit) {
 
         clsSELECT s = base;
         if (c.throws) {
-            EXPECT_THROW(s.AddSelectColumn("Field_1", c.tableName, "F1", c.tableAlias),
-                         std::overflow_error);
+            EXPECT_THROW_MSG(s.AddSelectColumn("Field_1", c.tableName, "F1", c.tableAlias),
+                             std::overflow_error, "table search overflow");
         } else {
             EXPECT_NO_THROW(s.AddSelectColumn("Field_1", c.tableName, "F1", c.tableAlias));
         }
-        ASSERT_EQ(Access::SelectCount(s), 1u);
-        EXPECT_EQ(Access::LastSelectTable(s), c.throws ? Table{} : c.expected);
+        ASSERT_EQ(1u, Access::SelectCount(s));
+        EXPECT_EQ(c.throws ? Table{} : c.expected, Access::LastSelectTable(s));
 
         s = base;
         if (c.throws) {
-            EXPECT_THROW(s.AddConditionColumn("Field_1", opLike, "x%", dtNumber, true, "F1",
-                                              c.tableName, c.tableAlias),
-                         std::overflow_error);
+            EXPECT_THROW_MSG(s.AddConditionColumn("Field_1", opLike, "x%", dtNumber, true, "F1",
+                                                  c.tableName, c.tableAlias),
+                             std::overflow_error, "table search overflow");
         } else {
             EXPECT_NO_THROW(s.AddConditionColumn("Field_1", opLike, "x%", dtNumber, true, "F1",
                                                  c.tableName, c.tableAlias));
         }
-        ASSERT_EQ(Access::ConditionCount(s), 1u);
-        EXPECT_EQ(Access::LastConditionTable(s), c.throws ? Table{} : c.expected);
+        ASSERT_EQ(1u, Access::ConditionCount(s));
+        EXPECT_EQ(c.throws ? Table{} : c.expected, Access::LastConditionTable(s));
         // Everything stored before resolution is there either way.
         const detail::Comparison& cmp = Access::LastComparison(s);
-        EXPECT_EQ(cmp.eOperator, opLike);
-        EXPECT_EQ(cmp.value.varVal, SqlValue("x%"));
-        EXPECT_EQ(cmp.value.eValDataType, dtNumber);
+        EXPECT_EQ(opLike, cmp.eOperator);
+        EXPECT_EQ(SqlValue("x%"), cmp.value.varVal);
+        EXPECT_EQ(dtNumber, cmp.value.eValDataType);
         EXPECT_TRUE(cmp.value.bDoNotTranslate);
 
         s = base;
         if (c.throws) {
-            EXPECT_THROW(s.AddOrderColumn("Field_1", "F1", c.tableName, c.tableAlias, soDescending),
-                         std::overflow_error);
+            EXPECT_THROW_MSG(
+                s.AddOrderColumn("Field_1", "F1", c.tableName, c.tableAlias, soDescending),
+                std::overflow_error, "table search overflow");
         } else {
             EXPECT_NO_THROW(
                 s.AddOrderColumn("Field_1", "F1", c.tableName, c.tableAlias, soDescending));
         }
-        ASSERT_EQ(Access::OrderCount(s), 1u);
-        EXPECT_EQ(Access::LastOrderTable(s), c.throws ? Table{} : c.expected);
+        ASSERT_EQ(1u, Access::OrderCount(s));
+        EXPECT_EQ(c.throws ? Table{} : c.expected, Access::LastOrderTable(s));
         // The order is stored after resolution: a failed search leaves soNone.
-        EXPECT_EQ(Access::LastOrder(s), c.throws ? soNone : soDescending);
+        EXPECT_EQ(c.throws ? soNone : soDescending, Access::LastOrder(s));
     }
 }
 
@@ -482,10 +465,10 @@ TEST(clsSELECTTest, BuildsAgainstLastSearchableTableCount) {
     s.AddSelectColumn("Field_1", "T_missing");
     s.AddSelectColumn("Field_2", "T1");
     const std::string sql = s.BuildSELECT();
-    EXPECT_EQ(sql.substr(0, 38), "SELECT Field_1, a1.Field_2 FROM T0  a0");
+    EXPECT_EQ("SELECT Field_1, a1.Field_2 FROM T0  a0", sql.substr(0, 38));
     const std::string last = ",  T32765  a32765";
     ASSERT_GE(sql.size(), last.size());
-    EXPECT_EQ(sql.substr(sql.size() - last.size()), last);
+    EXPECT_EQ(last, sql.substr(sql.size() - last.size()));
 }
 
 // Resolution through the hash indexes must give exactly what a walk over the
@@ -536,7 +519,7 @@ TEST_F(clsSELECTResolutionTest, AgreesWithLinearWalk) {
             const ColumnKind kind = kAllKinds[roll % 3];
             AddColumn(s, kind, name, alias);
             const Table expected = LinearResolve(name, alias);
-            ASSERT_EQ(LastTable(s, kind), expected)
+            ASSERT_EQ(expected, LastTable(s, kind))
                 << "step " << step << ", name [" << name << "], alias [" << alias << "]";
             if (!expected.first.empty()) ++resolved;
         }

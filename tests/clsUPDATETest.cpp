@@ -1,5 +1,7 @@
 #include "clsUPDATE.h"
 
+#include "BuilderTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,29 +11,10 @@
 namespace tolvane {
 namespace {
 
-// Brackets around a statement so that a stray or missing blank at either end
-// shows in a failure message.
-std::string Shown(const std::string& sql) {
-    return "[" + sql + "]";
-}
-
-struct BuildCase {
-    const char* name;
-    std::function<void(clsUPDATE&)> calls;
-    std::string expected;
-};
-
-void ExpectBuilds(const BuildCase& c) {
-    SCOPED_TRACE(c.name);
-    clsUPDATE u;
-    c.calls(u);
-    EXPECT_EQ(Shown(u.BuildUPDATE()), Shown(c.expected));
-    // Building only reads the state: a second build gives the same text.
-    EXPECT_EQ(Shown(u.BuildUPDATE()), Shown(c.expected));
-}
+using namespace buildertest;
 
 TEST(clsUPDATETest, BuildsExactText) {
-    const BuildCase cases[] = {
+    const BuildCase<clsUPDATE> cases[] = {
         {"new object", [](clsUPDATE&) {}, "UPDATE "},
         {"table only", [](clsUPDATE& u) { u.AddTable("Table_A"); }, "UPDATE Table_A"},
         {"typed values",
@@ -214,8 +197,7 @@ TEST(clsUPDATETest, BuildsExactText) {
          },
          "UPDATE Table_A SET Table_A.Field_9 = 'z'"},
     };
-    for (const BuildCase& c : cases)
-        ExpectBuilds(c);
+    ExpectAllBuild(cases, &clsUPDATE::BuildUPDATE);
 }
 
 struct FailCase {
@@ -243,13 +225,14 @@ TEST(clsUPDATETest, FailedValueGivesEmptyText) {
     for (const FailCase& c : cases) {
         // Valid pieces before the failing one must not come back as a
         // partial statement.
-        ExpectBuilds({c.name,
-                      [&c](clsUPDATE& u) {
-                          u.AddTable("Table_A");
-                          u.AddUpdateColumn("Field_1", "ok");
-                          c.calls(u);
-                      },
-                      ""});
+        ExpectBuilds(BuildCase<clsUPDATE>{c.name,
+                                          [&c](clsUPDATE& u) {
+                                              u.AddTable("Table_A");
+                                              u.AddUpdateColumn("Field_1", "ok");
+                                              c.calls(u);
+                                          },
+                                          ""},
+                     &clsUPDATE::BuildUPDATE);
     }
 }
 
@@ -258,17 +241,17 @@ TEST(clsUPDATETest, FailedBuildLeavesStateAndBuildsOnceCauseIsGone) {
     u.AddTable("Table_A", "a");
     u.AddUpdateColumn("Field_1", "x");
     u.AddConditionColumn("Field_3", opEqual, SqlValue::Null());
-    EXPECT_EQ(Shown(u.BuildUPDATE()), Shown(""));
+    EXPECT_EQ(Shown(""), Shown(u.BuildUPDATE()));
 
     u.AddCustomCondition("a.Field_2 > 0");
-    EXPECT_EQ(Shown(u.BuildUPDATE()),
-              Shown("UPDATE Table_A a SET a.Field_1 = 'x' WHERE a.Field_2 > 0 "));
+    EXPECT_EQ(Shown("UPDATE Table_A a SET a.Field_1 = 'x' WHERE a.Field_2 > 0 "),
+              Shown(u.BuildUPDATE()));
 
     u.AddUpdateColumn("Field_4", "x", dtNumber);
-    EXPECT_EQ(Shown(u.BuildUPDATE()), Shown(""));
+    EXPECT_EQ(Shown(""), Shown(u.BuildUPDATE()));
 
     u.ClearSQL();
-    EXPECT_EQ(Shown(u.BuildUPDATE()), Shown("UPDATE Table_A a WHERE a.Field_2 > 0 "));
+    EXPECT_EQ(Shown("UPDATE Table_A a WHERE a.Field_2 > 0 "), Shown(u.BuildUPDATE()));
 }
 
 TEST(clsUPDATETest, KeepsCopiesOfTextsAndValues) {
@@ -282,55 +265,41 @@ TEST(clsUPDATETest, KeepsCopiesOfTextsAndValues) {
     alias.assign(alias.size(), '#');
     column.assign(column.size(), '#');
     value = SqlValue("zzz");
-    EXPECT_EQ(Shown(u.BuildUPDATE()),
-              Shown("UPDATE Table_A a SET a.Field_1 = 'abc' WHERE a.Field_1 = 'abc'"));
+    EXPECT_EQ(Shown("UPDATE Table_A a SET a.Field_1 = 'abc' WHERE a.Field_1 = 'abc'"),
+              Shown(u.BuildUPDATE()));
 
     u.AddCustomCondition(custom);
     custom.assign(custom.size(), '#');
-    EXPECT_EQ(Shown(u.BuildUPDATE()),
-              Shown("UPDATE Table_A a SET a.Field_1 = 'abc' WHERE a.Field_2 > 0 "));
-}
-
-// A build walks each list with a 16-bit signed position: 32,766 entries are
-// the most that build.
-constexpr std::size_t kMost = 32766;
-
-std::string Repeated(std::string_view head, std::string_view item, std::string_view separator,
-                     std::size_t count) {
-    std::string text(head);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i != 0) text.append(separator);
-        text.append(item);
-    }
-    return text;
+    EXPECT_EQ(Shown("UPDATE Table_A a SET a.Field_1 = 'abc' WHERE a.Field_2 > 0 "),
+              Shown(u.BuildUPDATE()));
 }
 
 TEST(clsUPDATETest, UpdateColumnLimit) {
     clsUPDATE u;
     u.AddTable("T");
-    for (std::size_t i = 0; i < kMost; ++i)
+    for (std::size_t i = 0; i < kListLimit; ++i)
         u.AddUpdateColumn("c", "v");
-    EXPECT_EQ(u.BuildUPDATE(), Repeated("UPDATE T SET ", "T.c = 'v'", ", ", kMost));
+    EXPECT_EQ(Repeated("UPDATE T SET ", "T.c = 'v'", ", ", kListLimit), u.BuildUPDATE());
 
     u.AddUpdateColumn("c", "v");
-    EXPECT_EQ(Shown(u.BuildUPDATE()), Shown(""));
+    EXPECT_EQ(Shown(""), Shown(u.BuildUPDATE()));
     // A custom condition hides only the condition list.
     u.AddCustomCondition("x");
-    EXPECT_EQ(Shown(u.BuildUPDATE()), Shown(""));
+    EXPECT_EQ(Shown(""), Shown(u.BuildUPDATE()));
 }
 
 TEST(clsUPDATETest, ConditionLimitAppliesOnlyWhenConditionsAreRead) {
     clsUPDATE u;
     u.AddTable("T");
-    for (std::size_t i = 0; i < kMost; ++i)
+    for (std::size_t i = 0; i < kListLimit; ++i)
         u.AddConditionColumn("c", opEqual, "v");
-    EXPECT_EQ(u.BuildUPDATE(), Repeated("UPDATE T WHERE ", "T.c = 'v'", " AND ", kMost));
+    EXPECT_EQ(Repeated("UPDATE T WHERE ", "T.c = 'v'", " AND ", kListLimit), u.BuildUPDATE());
 
     u.AddConditionColumn("c", opEqual, "v");
-    EXPECT_EQ(Shown(u.BuildUPDATE()), Shown(""));
+    EXPECT_EQ(Shown(""), Shown(u.BuildUPDATE()));
 
     u.AddCustomCondition("x");
-    EXPECT_EQ(Shown(u.BuildUPDATE()), Shown("UPDATE T WHERE x "));
+    EXPECT_EQ(Shown("UPDATE T WHERE x "), Shown(u.BuildUPDATE()));
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+// Shared helpers of the builder tests. Every comparison is written
+// EXPECT_EQ(expected, actual), and whole statements are compared through
+// Shown() so that a stray or missing blank at either end is visible.
+#pragma once
+
+#include "SqlRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace buildertest {
+
+// The text between brackets: "[SELECT  FROM ]".
+inline std::string Shown(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size() + 2);
+    shown.append("[").append(text).append("]");
+    return shown;
+}
+
+// The most entries a build walks in one list; one more makes it fail.
+inline constexpr std::size_t kListLimit = tolvane::detail::kMaxListEntries;
+static_assert(kListLimit == 32766, "a build walks a list with a 16-bit signed position");
+
+// `head`, then `count` copies of `item` with `separator` between two.
+inline std::string Repeated(std::string_view head, std::string_view item,
+                            std::string_view separator, std::size_t count) {
+    std::string text(head);
+    text.reserve(head.size() + count * (item.size() + separator.size()));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i != 0) text.append(separator);
+        text.append(item);
+    }
+    return text;
+}
+
+// Runs check(row) for every row of a table whose rows have a `name`, which
+// a failure message shows.
+template <class Rows, class Check>
+void ForEachRow(const Rows& rows, Check&& check) {
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        check(row);
+    }
+}
+
+// One row of a statement table: the calls made on a new builder and the
+// exact text its build gives.
+template <class B>
+struct BuildCase {
+    using Builder = B;
+    const char* name;
+    std::function<void(Builder&)> calls;
+    std::string expected;
+};
+
+// The build without a dialect, &clsSELECT::BuildSELECT and the like.
+template <class Builder>
+using BuildFunction = std::string (Builder::*)() const;
+
+// Makes the calls of `c` on a new builder and compares what `build` gives,
+// twice: building only reads the state, so a second build gives the same.
+template <class Builder>
+void ExpectBuilds(const BuildCase<Builder>& c, BuildFunction<std::type_identity_t<Builder>> build) {
+    SCOPED_TRACE(c.name);
+    Builder builder;
+    c.calls(builder);
+    EXPECT_EQ(Shown(c.expected), Shown((builder.*build)()));
+    EXPECT_EQ(Shown(c.expected), Shown((builder.*build)()));
+}
+
+template <class Rows>
+void ExpectAllBuild(const Rows& rows,
+                    BuildFunction<typename std::ranges::range_value_t<Rows>::Builder> build) {
+    for (const auto& c : rows)
+        ExpectBuilds(c, build);
+}
+
+}  // namespace buildertest
+
+// Expects `statement` to throw `type` whose what() is exactly `message`.
+#define EXPECT_THROW_MSG(statement, type, message)                                          \
+    do {                                                                                    \
+        bool thrown_ = false;                                                               \
+        try {                                                                               \
+            statement;                                                                      \
+        } catch (const type& e_) {                                                          \
+            thrown_ = true;                                                                 \
+            EXPECT_EQ(std::string(message), std::string(e_.what()));                        \
+        } catch (...) {                                                                     \
+            thrown_ = true;                                                                 \
+            ADD_FAILURE() << #statement " throws an exception of another type than " #type; \
+        }                                                                                   \
+        if (!thrown_) ADD_FAILURE() << #statement " throws nothing";                        \
+    } while (false)
