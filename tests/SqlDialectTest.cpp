@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "BuilderTestSupport.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
 #include "clsUPDATE.h"
@@ -20,9 +21,7 @@ constexpr SqlDialect kPostgreSQL = SqlDialect::PostgreSQL;
 constexpr SqlDialect kMySQL = SqlDialect::MySQL;
 constexpr SqlDataType kUnknownType = static_cast<SqlDataType>(6);
 
-std::string Shown(const std::string& sql) {
-    return "[" + sql + "]";
-}
+using buildertest::Shown;
 
 const char* Name(SqlDialect d) {
     switch (d) {

@@ -1,5 +1,7 @@
 #include "clsDELETE.h"
 
+#include "BuilderTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,17 +11,8 @@
 namespace tolvane {
 namespace {
 
-// Brackets around a statement so that a stray or missing blank at either end
-// shows in a failure message.
-std::string Shown(const std::string& sql) {
-    return "[" + sql + "]";
-}
-
-struct BuildCase {
-    const char* name;
-    std::function<void(clsDELETE&)> calls;
-    std::string expected;
-};
+using namespace buildertest;
+using BuildCase = buildertest::BuildCase<clsDELETE>;
 
 TEST(clsDELETETest, BuildsExactText) {
     const BuildCase cases[] = {
