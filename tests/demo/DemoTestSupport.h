@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace demotest {
@@ -185,13 +186,25 @@ inline QStringList Items(QComboBox* box) {
     return items;
 }
 
-// Columns of the control tables: name, Qt class it must be, caption, geometry
-// in the client area.
-inline void AddControlColumns() {
+// One control of a window: its name, the Qt class it must be, its caption
+// (labels and buttons) and its geometry in the client area.
+struct ControlRow {
+    const char* name;
+    const char* kind;
+    QString caption;
+    QRect geometry;
+};
+
+// The data of a control table, one row per control, checked by CheckControl.
+inline void AddControlRows(std::initializer_list<ControlRow> controls) {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("geometry");
+    for (const ControlRow& c : controls) {
+        QTest::newRow(c.name) << QString::fromLatin1(c.name) << QString::fromLatin1(c.kind)
+                              << c.caption << c.geometry;
+    }
 }
 
 inline void CheckControl(QWidget* window) {
@@ -207,11 +220,13 @@ inline void CheckControl(QWidget* window) {
 }
 
 // Columns of the button tables: what the user does, the messages shown, and
-// what "Build SQL" shows afterwards.
-inline void AddStepColumns() {
+// what "Build SQL" shows afterwards; and their first row, "Build SQL" right
+// after Load, which shows `builtAfterLoad` and no message.
+inline void AddStepColumns(const QString& builtAfterLoad) {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("sql");
+    QTest::newRow("build right after load") << QStringList{} << QStringList{} << builtAfterLoad;
 }
 
 inline void CheckSteps(QWidget* window) {
@@ -231,22 +246,75 @@ inline void CheckSteps(QWidget* window) {
     }
 }
 
+// The sample lists of the drop-down boxes.
+inline QStringList FieldItems() {
+    return {"Field_1", "Field_2", "Field_3", "Field_4"};
+}
+inline QStringList TableItems() {
+    return {"Table_A", "Table_B", "Table_C"};
+}
+inline QStringList OperatorItems() {
+    return {"=", "<=", ">=", "<", ">", "<>", "LIKE", "NULL", "NOT NULL"};
+}
+
 // What Load leaves in a drop-down box: editable or selection-only, its items
-// in order, and its text.
+// in order, its text and its selected position (-1: none).
 struct BoxPreset {
     const char* name;
     bool editable;
     QStringList items;
     QString text;
+    int listIndex;
 };
 
-inline void CheckBoxPresets(QWidget* window, std::initializer_list<BoxPreset> boxes) {
+// The names of the window's own controls of class T, sorted.
+template <class T>
+QStringList ControlNames(QWidget* window) {
+    QStringList names;
+    for (const T* c : window->findChildren<T*>(Qt::FindDirectChildrenOnly))
+        names << c->objectName();
+    names.sort();
+    return names;
+}
+
+// What Load leaves in a demo window: exactly these drop-down boxes, each as
+// its preset says, exactly these value boxes, all empty, and an empty SQL box.
+inline void CheckLoadState(QWidget* window, std::initializer_list<BoxPreset> boxes,
+                           QStringList valueBoxes) {
+    QStringList boxNames;
+    for (const BoxPreset& b : boxes)
+        boxNames << QString::fromLatin1(b.name);
+    boxNames.sort();
+    QCOMPARE(ControlNames<QComboBox>(window), boxNames);
     for (const BoxPreset& b : boxes) {
-        auto* box = Control<QComboBox>(window, b.name);
+        auto* box = Control<tolvane::demo::DemoComboBox>(window, b.name);
         QCOMPARE(box->isEditable(), b.editable);
         QCOMPARE(Items(box), b.items);
         QCOMPARE(box->currentText(), b.text);
+        QCOMPARE(box->ListIndex(), b.listIndex);
     }
+    valueBoxes.sort();
+    QCOMPARE(ControlNames<QLineEdit>(window), valueBoxes);
+    for (const QString& name : valueBoxes)
+        QVERIFY2(Control<QLineEdit>(window, name)->text().isEmpty(), qPrintable(name));
+    QVERIFY(SqlText(window).isEmpty());
+}
+
+// The checks above, each on a new window of class Window.
+template <class Window>
+void CheckControl() {
+    Window window;
+    CheckControl(&window);
+}
+template <class Window>
+void CheckSteps() {
+    Window window;
+    CheckSteps(&window);
+}
+template <class Window>
+void CheckLoadState(std::initializer_list<BoxPreset> boxes, QStringList valueBoxes) {
+    Window window;
+    CheckLoadState(&window, boxes, std::move(valueBoxes));
 }
 
 }  // namespace demotest

@@ -6,7 +6,6 @@
 #include <QtTest>
 
 using namespace demotest;
-using tolvane::demo::DemoComboBox;
 using tolvane::demo::frmInsert;
 
 class frmInsertTest : public QObject {
@@ -14,50 +13,38 @@ class frmInsertTest : public QObject {
 
   private slots:
     void controls_data() {
-        AddControlColumns();
-        auto row = [](const char* name, const char* kind, const QString& caption, QRect geometry) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << caption
-                                << geometry;
-        };
-        row("Label1", "QLabel", "Select column:", {12, 20, 69, 13});
-        row("cmbField", "QComboBox", "", {98, 16, 153, 21});
-        row("cmdAddColumn", "QPushButton", "+", {260, 16, 33, 21});
-        row("Label2", "QLabel", "Table name:", {22, 52, 59, 13});
-        row("cmbTable", "QComboBox", "", {98, 48, 153, 21});
-        row("cmdAddTable", "QPushButton", "+", {260, 48, 33, 21});
-        row("Label5", "QLabel", "Value:", {48, 84, 30, 13});
-        row("txtValue", "QLineEdit", "", {98, 80, 153, 21});
-        row("cmdAddValue", "QPushButton", "+", {260, 80, 33, 21});
-        row("Label3", "QLabel", "SQL statement:", {12, 116, 75, 13});
-        row("txtSQL", "QPlainTextEdit", "", {12, 136, 309, 77});
-        row("cmdClearSQL", "QPushButton", "Clear SQL", {35, 224, 101, 29});
-        row("cmdBuildSQL", "QPushButton", "Build SQL", {203, 224, 101, 29});
-        row("Label6", "QLabel", tolvane::demo::CreditText(), {159, 264, 164, 13});
+        AddControlRows({
+            {"Label1", "QLabel", "Select column:", {12, 20, 69, 13}},
+            {"cmbField", "QComboBox", "", {98, 16, 153, 21}},
+            {"cmdAddColumn", "QPushButton", "+", {260, 16, 33, 21}},
+            {"Label2", "QLabel", "Table name:", {22, 52, 59, 13}},
+            {"cmbTable", "QComboBox", "", {98, 48, 153, 21}},
+            {"cmdAddTable", "QPushButton", "+", {260, 48, 33, 21}},
+            {"Label5", "QLabel", "Value:", {48, 84, 30, 13}},
+            {"txtValue", "QLineEdit", "", {98, 80, 153, 21}},
+            {"cmdAddValue", "QPushButton", "+", {260, 80, 33, 21}},
+            {"Label3", "QLabel", "SQL statement:", {12, 116, 75, 13}},
+            {"txtSQL", "QPlainTextEdit", "", {12, 136, 309, 77}},
+            {"cmdClearSQL", "QPushButton", "Clear SQL", {35, 224, 101, 29}},
+            {"cmdBuildSQL", "QPushButton", "Build SQL", {203, 224, 101, 29}},
+            {"Label6", "QLabel", tolvane::demo::CreditText(), {159, 264, 164, 13}},
+        });
     }
-    void controls() {
-        frmInsert window;
-        CheckControl(&window);
-    }
+    void controls() { CheckControl<frmInsert>(); }
 
+    // No operator box, and so no selected position is set.
     void loadPresetsEveryBox() {
-        frmInsert window;
-        auto* field = Control<DemoComboBox>(&window, "cmbField");
-        auto* table = Control<DemoComboBox>(&window, "cmbTable");
-        QVERIFY(field->isEditable());
-        QVERIFY(table->isEditable());
-        QCOMPARE(Items(field), (QStringList{"Field_1", "Field_2", "Field_3", "Field_4"}));
-        QCOMPARE(Items(table), (QStringList{"Table_A", "Table_B", "Table_C"}));
-        QCOMPARE(field->currentText(), QStringLiteral("Field_1"));
-        QCOMPARE(table->currentText(), QStringLiteral("Table_A"));
-        QVERIFY(window.findChild<QComboBox*>("cmbOperator") == nullptr);
-        QVERIFY(Control<QLineEdit>(&window, "txtValue")->text().isEmpty());
-        QVERIFY(SqlText(&window).isEmpty());
+        CheckLoadState<frmInsert>(
+            {
+                {"cmbField", true, FieldItems(), "Field_1", -1},
+                {"cmbTable", true, TableItems(), "Table_A", -1},
+            },
+            {"txtValue"});
     }
 
     void buttons_data() {
-        AddStepColumns();
         const QString empty = "INSERT INTO ";
-        QTest::newRow("build right after load") << QStringList{} << QStringList{} << empty;
+        AddStepColumns(empty);
         QTest::newRow("table, column and value")
             << QStringList{"click cmdAddTable", "click cmdAddColumn", "type txtValue=x",
                            "click cmdAddValue"}
@@ -102,10 +89,7 @@ class frmInsertTest : public QObject {
             << QStringList{"Table added.", "Column added.", "Value added."}
             << "INSERT INTO Table_A";
     }
-    void buttons() {
-        frmInsert window;
-        CheckSteps(&window);
-    }
+    void buttons() { CheckSteps<frmInsert>(); }
 };
 
 QTEST_MAIN(frmInsertTest)

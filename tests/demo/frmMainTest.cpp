@@ -54,24 +54,14 @@ class frmMainTest : public QObject {
 
   private slots:
     void launcherControls_data() {
-        AddControlColumns();
-        QTest::newRow("Label1") << "Label1"
-                                << "QLabel"
-                                << "Select demo:" << QRect(58, 12, 62, 13);
-        QTest::newRow("lstDemo") << "lstDemo"
-                                 << "QListWidget"
-                                 << "" << QRect(37, 32, 105, 43);
-        QTest::newRow("cmdDemo") << "cmdDemo"
-                                 << "QPushButton"
-                                 << "Run demo" << QRect(51, 88, 77, 25);
-        QTest::newRow("Label6") << "Label6"
-                                << "QLabel" << tolvane::demo::CreditText()
-                                << QRect(7, 128, 164, 13);
+        AddControlRows({
+            {"Label1", "QLabel", "Select demo:", {58, 12, 62, 13}},
+            {"lstDemo", "QListWidget", "", {37, 32, 105, 43}},
+            {"cmdDemo", "QPushButton", "Run demo", {51, 88, 77, 25}},
+            {"Label6", "QLabel", tolvane::demo::CreditText(), {7, 128, 164, 13}},
+        });
     }
-    void launcherControls() {
-        frmMain launcher;
-        CheckControl(&launcher);
-    }
+    void launcherControls() { CheckControl<frmMain>(); }
 
     void launcherListStartsUnselected() {
         frmMain launcher;

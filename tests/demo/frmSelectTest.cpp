@@ -6,7 +6,6 @@
 #include <QtTest>
 
 using namespace demotest;
-using tolvane::demo::DemoComboBox;
 using tolvane::demo::frmSelect;
 
 class frmSelectTest : public QObject {
@@ -14,64 +13,47 @@ class frmSelectTest : public QObject {
 
   private slots:
     void controls_data() {
-        AddControlColumns();
-        auto row = [](const char* name, const char* kind, const char* caption, QRect geometry) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind)
-                                << QString::fromUtf8(caption) << geometry;
-        };
-        row("Label1", "QLabel", "Select column:", {12, 20, 69, 13});
-        row("cmbField", "QComboBox", "", {98, 16, 153, 21});
-        row("cmdAddColumn", "QPushButton", "+", {260, 16, 33, 21});
-        row("Label2", "QLabel", "Table name:", {22, 52, 59, 13});
-        row("cmbTable", "QComboBox", "", {98, 48, 153, 21});
-        row("cmdAddTable", "QPushButton", "+", {260, 48, 33, 21});
-        row("Label7", "QLabel", "Select field:", {24, 104, 56, 13});
-        row("cmbColumn", "QComboBox", "", {98, 100, 153, 21});
-        row("Label4", "QLabel", "Operator:", {33, 136, 48, 13});
-        row("cmbOperator", "QComboBox", "", {98, 132, 73, 21});
-        row("Label5", "QLabel", "Value:", {48, 168, 30, 13});
-        row("txtValue", "QLineEdit", "", {96, 164, 153, 21});
-        row("cmdAddCondition", "QPushButton", "+", {260, 164, 33, 21});
-        row("Label8", "QLabel", "Order field:", {24, 216, 55, 13});
-        row("cmbOrderField", "QComboBox", "", {98, 212, 153, 21});
-        row("cmdAddOrder", "QPushButton", "+", {260, 212, 33, 21});
-        row("Label3", "QLabel", "SQL statement:", {14, 244, 75, 13});
-        row("txtSQL", "QPlainTextEdit", "", {12, 264, 309, 77});
-        row("cmdClearSQL", "QPushButton", "Clear SQL", {35, 352, 101, 29});
-        row("cmdBuildSQL", "QPushButton", "Build SQL", {203, 352, 101, 29});
-        row("Label6", "QLabel", tolvane::demo::CreditText().toUtf8().constData(),
-            {159, 392, 164, 13});
+        AddControlRows({
+            {"Label1", "QLabel", "Select column:", {12, 20, 69, 13}},
+            {"cmbField", "QComboBox", "", {98, 16, 153, 21}},
+            {"cmdAddColumn", "QPushButton", "+", {260, 16, 33, 21}},
+            {"Label2", "QLabel", "Table name:", {22, 52, 59, 13}},
+            {"cmbTable", "QComboBox", "", {98, 48, 153, 21}},
+            {"cmdAddTable", "QPushButton", "+", {260, 48, 33, 21}},
+            {"Label7", "QLabel", "Select field:", {24, 104, 56, 13}},
+            {"cmbColumn", "QComboBox", "", {98, 100, 153, 21}},
+            {"Label4", "QLabel", "Operator:", {33, 136, 48, 13}},
+            {"cmbOperator", "QComboBox", "", {98, 132, 73, 21}},
+            {"Label5", "QLabel", "Value:", {48, 168, 30, 13}},
+            {"txtValue", "QLineEdit", "", {96, 164, 153, 21}},
+            {"cmdAddCondition", "QPushButton", "+", {260, 164, 33, 21}},
+            {"Label8", "QLabel", "Order field:", {24, 216, 55, 13}},
+            {"cmbOrderField", "QComboBox", "", {98, 212, 153, 21}},
+            {"cmdAddOrder", "QPushButton", "+", {260, 212, 33, 21}},
+            {"Label3", "QLabel", "SQL statement:", {14, 244, 75, 13}},
+            {"txtSQL", "QPlainTextEdit", "", {12, 264, 309, 77}},
+            {"cmdClearSQL", "QPushButton", "Clear SQL", {35, 352, 101, 29}},
+            {"cmdBuildSQL", "QPushButton", "Build SQL", {203, 352, 101, 29}},
+            {"Label6", "QLabel", tolvane::demo::CreditText(), {159, 392, 164, 13}},
+        });
     }
-    void controls() {
-        frmSelect window;
-        CheckControl(&window);
-    }
+    void controls() { CheckControl<frmSelect>(); }
 
     void loadPresetsEveryBox() {
-        frmSelect window;
-        const QStringList fields{"Field_1", "Field_2", "Field_3", "Field_4"};
-        CheckBoxPresets(&window,
-                        {
-                            {"cmbField", true, fields, "Field_1"},
-                            {"cmbTable", true, {"Table_A", "Table_B", "Table_C"}, "Table_A"},
-                            {"cmbColumn", false, fields, "Field_1"},
-                            {"cmbOperator",
-                             true,
-                             {"=", "<=", ">=", "<", ">", "<>", "LIKE", "NULL", "NOT NULL"},
-                             "="},
-                            {"cmbOrderField", true, fields, "Field_1"},
-                        });
-        if (QTest::currentTestFailed()) return;
-        QCOMPARE(Control<DemoComboBox>(&window, "cmbColumn")->ListIndex(), 0);
-        QCOMPARE(Control<DemoComboBox>(&window, "cmbOperator")->ListIndex(), 0);
-        QVERIFY(Control<QLineEdit>(&window, "txtValue")->text().isEmpty());
-        QVERIFY(SqlText(&window).isEmpty());
+        CheckLoadState<frmSelect>(
+            {
+                {"cmbField", true, FieldItems(), "Field_1", -1},
+                {"cmbTable", true, TableItems(), "Table_A", -1},
+                {"cmbColumn", false, FieldItems(), "Field_1", 0},
+                {"cmbOperator", true, OperatorItems(), "=", 0},
+                {"cmbOrderField", true, FieldItems(), "Field_1", -1},
+            },
+            {"txtValue"});
     }
 
     void buttons_data() {
-        AddStepColumns();
         const QString empty = "SELECT  FROM ";
-        QTest::newRow("build right after load") << QStringList{} << QStringList{} << empty;
+        AddStepColumns(empty);
         QTest::newRow("column") << QStringList{"click cmdAddColumn"} << QStringList{"Column added."}
                                 << "SELECT Field_1 FROM ";
         QTest::newRow("table") << QStringList{"click cmdAddTable"} << QStringList{"Table added."}
@@ -149,10 +131,7 @@ class frmSelectTest : public QObject {
             << QStringList{"type txtSQL=junk", "click cmdAddTable"} << QStringList{"Table added."}
             << "SELECT  FROM Table_A ";
     }
-    void buttons() {
-        frmSelect window;
-        CheckSteps(&window);
-    }
+    void buttons() { CheckSteps<frmSelect>(); }
 };
 
 QTEST_MAIN(frmSelectTest)

@@ -6,7 +6,6 @@
 #include <QtTest>
 
 using namespace demotest;
-using tolvane::demo::DemoComboBox;
 using tolvane::demo::frmUpdate;
 
 class frmUpdateTest : public QObject {
@@ -14,62 +13,45 @@ class frmUpdateTest : public QObject {
 
   private slots:
     void controls_data() {
-        AddControlColumns();
-        auto row = [](const char* name, const char* kind, const QString& caption, QRect geometry) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << caption
-                                << geometry;
-        };
-        row("Label1", "QLabel", "Select column:", {12, 20, 69, 13});
-        row("cmbField", "QComboBox", "", {98, 16, 153, 21});
-        row("cmdAddColumn", "QPushButton", "+", {260, 32, 33, 21});
-        row("Label8", "QLabel", "Value:", {48, 48, 30, 13});
-        row("txtNewValue", "QLineEdit", "", {98, 44, 153, 21});
-        row("Label2", "QLabel", "Table name:", {22, 88, 59, 13});
-        row("cmbTable", "QComboBox", "", {98, 84, 153, 21});
-        row("cmdAddTable", "QPushButton", "+", {260, 84, 33, 21});
-        row("Label7", "QLabel", "Select field:", {24, 136, 56, 13});
-        row("cmbColumn", "QComboBox", "", {98, 132, 153, 21});
-        row("Label4", "QLabel", "Operator:", {33, 168, 48, 13});
-        row("cmbOperator", "QComboBox", "", {98, 164, 73, 21});
-        row("Label5", "QLabel", "Value:", {48, 200, 30, 13});
-        row("txtValue", "QLineEdit", "", {98, 196, 153, 21});
-        row("cmdAddCondition", "QPushButton", "+", {260, 196, 33, 21});
-        row("Label3", "QLabel", "SQL statement:", {14, 240, 75, 13});
-        row("txtSQL", "QPlainTextEdit", "", {12, 260, 309, 77});
-        row("cmdClearSQL", "QPushButton", "Clear SQL", {35, 348, 101, 29});
-        row("cmdBuildSQL", "QPushButton", "Build SQL", {203, 348, 101, 29});
-        row("Label6", "QLabel", tolvane::demo::CreditText(), {159, 388, 164, 13});
+        AddControlRows({
+            {"Label1", "QLabel", "Select column:", {12, 20, 69, 13}},
+            {"cmbField", "QComboBox", "", {98, 16, 153, 21}},
+            {"cmdAddColumn", "QPushButton", "+", {260, 32, 33, 21}},
+            {"Label8", "QLabel", "Value:", {48, 48, 30, 13}},
+            {"txtNewValue", "QLineEdit", "", {98, 44, 153, 21}},
+            {"Label2", "QLabel", "Table name:", {22, 88, 59, 13}},
+            {"cmbTable", "QComboBox", "", {98, 84, 153, 21}},
+            {"cmdAddTable", "QPushButton", "+", {260, 84, 33, 21}},
+            {"Label7", "QLabel", "Select field:", {24, 136, 56, 13}},
+            {"cmbColumn", "QComboBox", "", {98, 132, 153, 21}},
+            {"Label4", "QLabel", "Operator:", {33, 168, 48, 13}},
+            {"cmbOperator", "QComboBox", "", {98, 164, 73, 21}},
+            {"Label5", "QLabel", "Value:", {48, 200, 30, 13}},
+            {"txtValue", "QLineEdit", "", {98, 196, 153, 21}},
+            {"cmdAddCondition", "QPushButton", "+", {260, 196, 33, 21}},
+            {"Label3", "QLabel", "SQL statement:", {14, 240, 75, 13}},
+            {"txtSQL", "QPlainTextEdit", "", {12, 260, 309, 77}},
+            {"cmdClearSQL", "QPushButton", "Clear SQL", {35, 348, 101, 29}},
+            {"cmdBuildSQL", "QPushButton", "Build SQL", {203, 348, 101, 29}},
+            {"Label6", "QLabel", tolvane::demo::CreditText(), {159, 388, 164, 13}},
+        });
     }
-    void controls() {
-        frmUpdate window;
-        CheckControl(&window);
-    }
+    void controls() { CheckControl<frmUpdate>(); }
 
     void loadPresetsEveryBox() {
-        frmUpdate window;
-        const QStringList fields{"Field_1", "Field_2", "Field_3", "Field_4"};
-        CheckBoxPresets(&window,
-                        {
-                            {"cmbField", true, fields, "Field_1"},
-                            {"cmbTable", true, {"Table_A", "Table_B", "Table_C"}, "Table_A"},
-                            {"cmbColumn", false, fields, "Field_1"},
-                            {"cmbOperator",
-                             true,
-                             {"=", "<=", ">=", "<", ">", "<>", "LIKE", "NULL", "NOT NULL"},
-                             "="},
-                        });
-        if (QTest::currentTestFailed()) return;
-        QCOMPARE(Control<DemoComboBox>(&window, "cmbColumn")->ListIndex(), 0);
-        QCOMPARE(Control<DemoComboBox>(&window, "cmbOperator")->ListIndex(), 0);
-        QVERIFY(Control<QLineEdit>(&window, "txtNewValue")->text().isEmpty());
-        QVERIFY(Control<QLineEdit>(&window, "txtValue")->text().isEmpty());
-        QVERIFY(SqlText(&window).isEmpty());
+        CheckLoadState<frmUpdate>(
+            {
+                {"cmbField", true, FieldItems(), "Field_1", -1},
+                {"cmbTable", true, TableItems(), "Table_A", -1},
+                {"cmbColumn", false, FieldItems(), "Field_1", 0},
+                {"cmbOperator", true, OperatorItems(), "=", 0},
+            },
+            {"txtNewValue", "txtValue"});
     }
 
     void buttons_data() {
-        AddStepColumns();
         const QString empty = "UPDATE ";
-        QTest::newRow("build right after load") << QStringList{} << QStringList{} << empty;
+        AddStepColumns(empty);
         QTest::newRow("table") << QStringList{"click cmdAddTable"} << QStringList{"Table added."}
                                << "UPDATE Table_A";
         QTest::newRow("SET entry with an empty new value is stored")
@@ -120,10 +102,7 @@ class frmUpdateTest : public QObject {
                            "click cmdBuildSQL", "click cmdClearSQL"}
             << QStringList{"Table added.", "Column added.", "Condition added."} << "UPDATE Table_A";
     }
-    void buttons() {
-        frmUpdate window;
-        CheckSteps(&window);
-    }
+    void buttons() { CheckSteps<frmUpdate>(); }
 };
 
 QTEST_MAIN(frmUpdateTest)
