@@ -1,0 +1,790 @@
+// SqlDialect::SQLite on the engine itself, linked in-process. Every shape is
+// built both ways, as literals (BuildX(SqlDialect::SQLite)) and with
+// parameters bound by Tolvane::sqlite, and both must store, find, change,
+// delete and read back exactly the data that went in. Each statement must be
+// consumed whole: sqlite3_prepare_v2 prepares one statement and its tail is
+// the end of the text.
+//
+// LIKE: every connection runs PRAGMA case_sensitive_like = ON, so a pattern
+// without wildcards matches exactly the rows holding the very same text, and
+// the LIKE checks compare the whole set of matching rows.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "DbTestSupport.h"
+#include "RandomInputs.h"
+#include "SqliteBinding.h"
+#include "clsDELETE.h"
+#include "clsINSERT.h"
+#include "clsSELECT.h"
+#include "clsUPDATE.h"
+
+namespace tolvane::dbtest {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr SqlDialect kSqlite = SqlDialect::SQLite;
+
+enum class Way { Literal, Parameters };
+
+std::string WayName(const ::testing::TestParamInfo<Way>& info) {
+    return info.param == Way::Literal ? "Literal" : "Parameters";
+}
+
+SqlStatement Build(const clsINSERT& b, Way way) {
+    return way == Way::Literal ? SqlStatement{b.BuildINSERT(kSqlite), {}}
+                               : b.BuildINSERTWithParameters(kSqlite);
+}
+SqlStatement Build(const clsSELECT& b, Way way) {
+    return way == Way::Literal ? SqlStatement{b.BuildSELECT(kSqlite), {}}
+                               : b.BuildSELECTWithParameters(kSqlite);
+}
+SqlStatement Build(const clsUPDATE& b, Way way) {
+    return way == Way::Literal ? SqlStatement{b.BuildUPDATE(kSqlite), {}}
+                               : b.BuildUPDATEWithParameters(kSqlite);
+}
+SqlStatement Build(const clsDELETE& b, Way way) {
+    return way == Way::Literal ? SqlStatement{b.BuildDELETE(kSqlite), {}}
+                               : b.BuildDELETEWithParameters(kSqlite);
+}
+SqlStatement Sql(std::string text) {
+    return SqlStatement{std::move(text), {}};
+}
+
+std::string Describe(const SqlStatement& st) {
+    static constexpr const char* kTypes[] = {"Text", "Number", "Date", "Boolean"};
+    std::string out = "statement " + Printable(st.text);
+    for (const SqlParameter& p : st.parameters)
+        out += "\n  " + std::string(kTypes[static_cast<int>(p.type)]) + " " + Printable(p.text);
+    return out;
+}
+
+// One result column with its SQLite type, for checks that the text of a
+// value cannot make (an integer against a real, a double to the last bit).
+struct Cell {
+    int type = SQLITE_NULL;
+    std::string bytes;
+    sqlite3_int64 integer = 0;
+    double real = 0;
+};
+
+// The ids in the first column of every row, in ascending order.
+std::vector<long long> Ids(const Result& r) {
+    std::vector<long long> ids;
+    for (const auto& row : r.rows)
+        ids.push_back(std::stoll(row.at(0)));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool HasLikeSpecial(std::string_view s) {
+    return s.find_first_of("%_\\") != std::string_view::npos;
+}
+
+// A whole decimal that fits in a signed 64-bit integer.
+bool FitsInt64(const std::string& decimal) {
+    long long n;
+    const auto [ptr, ec] = std::from_chars(decimal.data(), decimal.data() + decimal.size(), n);
+    return ec == std::errc() && ptr == decimal.data() + decimal.size();
+}
+
+// Whether a real lies within one unit in the last place of the correctly
+// rounded double of a decimal.
+bool NearDecimal(double real, const std::string& decimal) {
+    const double exact = std::strtod(decimal.c_str(), nullptr);
+    return real == exact || real == std::nextafter(exact, INFINITY) ||
+           real == std::nextafter(exact, -INFINITY);
+}
+
+// What SQLite stored for a number: a 64-bit integer exactly, anything else
+// as a real near its decimal. A column of NUMERIC affinity keeps a real that
+// is whole and fits in 64 bits as that integer (650102114540198888.49 reads
+// as the double 650102114540198912, stored as the integer).
+::testing::AssertionResult StoredAs(const Cell& c, const std::string& decimal,
+                                    bool numericAffinity = false) {
+    if (c.type == SQLITE_INTEGER) {
+        if (std::to_string(c.integer) == decimal) return ::testing::AssertionSuccess();
+        const auto real = static_cast<double>(c.integer);
+        if (numericAffinity && !FitsInt64(decimal) && NearDecimal(real, decimal) &&
+            static_cast<sqlite3_int64>(real) == c.integer)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "stored integer " << c.integer;
+    }
+    if (c.type != SQLITE_FLOAT)
+        return ::testing::AssertionFailure()
+               << "stored type " << c.type << " " << Printable(c.bytes);
+    if (FitsInt64(decimal))
+        return ::testing::AssertionFailure() << "stored real " << c.real << " for a 64-bit integer";
+    if (NearDecimal(c.real, decimal)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "stored real " << c.real << ", expected " << std::strtod(decimal.c_str(), nullptr);
+}
+
+class SqliteDb : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+        for (const char* sql : {
+                 "PRAGMA case_sensitive_like = ON",
+                 "CREATE TABLE texts(id INTEGER PRIMARY KEY, s TEXT)",
+                 "CREATE INDEX texts_s ON texts(s)",
+                 // NUMERIC affinity turns a number bound as text into the
+                 // number its literal gives.
+                 "CREATE TABLE nums(id INTEGER PRIMARY KEY, v NUMERIC)",
+                 "CREATE INDEX nums_v ON nums(v)",
+                 // No affinity: every value keeps the type it was written as.
+                 "CREATE TABLE vals(id INTEGER PRIMARY KEY, v)",
+             })
+            ASSERT_TRUE(Runs(Sql(sql)));
+        // The pragma is in force: ASCII case counts in LIKE.
+        Result r;
+        ASSERT_TRUE(Runs(Sql("SELECT 'ABC' LIKE 'abc', 'abc' LIKE 'abc'"), &r));
+        ASSERT_EQ(r.rows, (std::vector<std::vector<std::string>>{{"0", "1"}}));
+    }
+    void TearDown() override { sqlite3_close(db_); }
+
+    // Prepares the whole text as exactly one statement, binds its parameters
+    // with BindParameters, and steps it to the end. Rows hold each column's
+    // bytes (sqlite3_column_bytes, so NUL bytes stay); cells, when asked
+    // for, the typed columns as well.
+    Result Exec(const SqlStatement& st, std::vector<std::vector<Cell>>* cells = nullptr) {
+        Result r;
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        const char* const end = st.text.data() + st.text.size();
+        if (sqlite3_prepare_v2(db_, st.text.data(), static_cast<int>(st.text.size()), &stmt,
+                               &tail) != SQLITE_OK) {
+            r.error = sqlite3_errmsg(db_);
+            return r;
+        }
+        if (stmt == nullptr || tail != end) {
+            sqlite3_finalize(stmt);
+            r.error = "not exactly one statement; after the first: " +
+                      Printable(std::string_view(tail, static_cast<std::size_t>(end - tail)));
+            return r;
+        }
+        int rc = sqlite::BindParameters(stmt, st);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            r.error = "binding failed: "s + sqlite3_errstr(rc);
+            return r;
+        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            auto& row = r.rows.emplace_back();
+            auto* typed = cells ? &cells->emplace_back() : nullptr;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+                row.emplace_back(p ? p : "",
+                                 static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+                if (typed)
+                    typed->push_back(Cell{sqlite3_column_type(stmt, i), row.back(),
+                                          sqlite3_column_int64(stmt, i),
+                                          sqlite3_column_double(stmt, i)});
+            }
+        }
+        if (rc == SQLITE_DONE) {
+            r.ok = true;
+            r.affected = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(db_);
+        } else {
+            r.error = sqlite3_errmsg(db_);
+        }
+        sqlite3_finalize(stmt);
+        return r;
+    }
+
+    ::testing::AssertionResult Runs(const SqlStatement& st, Result* out = nullptr) {
+        Result r = Exec(st);
+        if (!r.ok) return ::testing::AssertionFailure() << r.error << "\n" << Describe(st);
+        if (out) *out = std::move(r);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Runs a statement that must change exactly `rows` rows.
+    ::testing::AssertionResult Changes(const SqlStatement& st, long long rows) {
+        Result r;
+        if (auto ran = Runs(st, &r); !ran) return ran;
+        if (r.affected != rows)
+            return ::testing::AssertionFailure()
+                   << r.affected << " rows changed, expected " << rows << "\n"
+                   << Describe(st);
+        return ::testing::AssertionSuccess();
+    }
+
+    // The one value a statement selects, typed.
+    ::testing::AssertionResult ReadsOne(const SqlStatement& st, Cell& cell) {
+        std::vector<std::vector<Cell>> cells;
+        const Result r = Exec(st, &cells);
+        if (!r.ok) return ::testing::AssertionFailure() << r.error << "\n" << Describe(st);
+        if (cells.size() != 1 || cells[0].size() != 1)
+            return ::testing::AssertionFailure() << cells.size() << " rows\n" << Describe(st);
+        cell = cells[0][0];
+        return ::testing::AssertionSuccess();
+    }
+
+    sqlite3* db_ = nullptr;
+};
+
+class SqliteDialect : public SqliteDb, public ::testing::WithParamInterface<Way> {};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, SqliteDialect, ::testing::Values(Way::Literal, Way::Parameters),
+                         WayName);
+
+// SELECT id FROM texts WHERE s LIKE <pattern>, over the whole table.
+clsSELECT SelectIdsWhereLike(const std::string& pattern) {
+    clsSELECT sel;
+    sel.AddTable("texts");
+    sel.AddSelectColumn("id");
+    sel.AddConditionColumn("s", opLike, SqlValue(pattern));
+    return sel;
+}
+
+// SELECT id, s FROM texts ORDER BY id ASC
+clsSELECT SelectAllTexts() {
+    clsSELECT sel;
+    sel.AddTable("texts");
+    sel.AddSelectColumn("id");
+    sel.AddSelectColumn("s");
+    sel.AddOrderColumn("id");
+    return sel;
+}
+
+std::vector<std::vector<std::string>> RowsOf(const std::map<long long, std::string>& table) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& [id, s] : table)
+        rows.push_back({std::to_string(id), s});
+    return rows;
+}
+
+// DELETE FROM texts [AS <alias>] WHERE [<prefix>.]<column> = <value>
+clsDELETE DeleteWhere(std::string_view alias, std::string_view column, const SqlValue& value,
+                      SqlDataType type) {
+    clsDELETE del;
+    del.AddTable("texts", alias);
+    del.AddConditionColumn(column, opEqual, value, type);
+    return del;
+}
+
+TEST_P(SqliteDialect, TextsAreStoredFoundChangedAndReadBackExactly) {
+    const Way way = GetParam();
+    const std::uint64_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TextGenerator gen(seed);
+    constexpr long long kTexts = 10'000;
+    std::map<long long, std::string> table;
+    std::map<std::string, std::vector<long long>> idsOf;
+
+    ASSERT_TRUE(Runs(Sql("BEGIN")));
+    for (long long id = 1; id <= kTexts; ++id) {
+        const std::string before = gen.Next(), after = gen.Next();
+        // Half the rows are changed and read through a table alias.
+        const std::string alias = id % 2 ? "a" : "";
+        SCOPED_TRACE("id " + std::to_string(id) + " text " + Printable(before) + " then " +
+                     Printable(after));
+        const SqlStatement insert = Build(InsertRow("texts", id, "s", SqlValue(before)), way);
+        if (way == Way::Parameters) {
+            ASSERT_EQ(insert.text, "INSERT INTO texts(id, s) VALUES(?, ?)");
+        }
+        ASSERT_TRUE(Changes(insert, 1));
+        // The WHERE part holds the old text too, so it must match exactly.
+        ASSERT_TRUE(Changes(Build(UpdateText("texts", alias, id, before, after), way), 1));
+        Result r;
+        ASSERT_TRUE(Runs(Build(SelectById("texts", "s", id, alias), way), &r));
+        ASSERT_EQ(r.rows, (std::vector<std::vector<std::string>>{{after}}));
+        table[id] = after;
+        idsOf[after].push_back(id);
+    }
+    ASSERT_TRUE(Runs(Sql("COMMIT")));
+
+    long long likeChecks = 0;
+    for (const auto& [id, text] : table) {
+        SCOPED_TRACE("id " + std::to_string(id) + " text " + Printable(text));
+        Result r;
+        ASSERT_TRUE(Runs(Build(SelectIdsWhereText("texts", text), way), &r));
+        ASSERT_EQ(Ids(r), idsOf[text]);
+        if (HasLikeSpecial(text)) continue;
+        ASSERT_TRUE(Runs(Build(SelectIdsWhereLike(text), way), &r));
+        ASSERT_EQ(Ids(r), idsOf[text]);
+        ++likeChecks;
+    }
+    EXPECT_GT(likeChecks, kTexts / 4);
+    Result all;
+    ASSERT_TRUE(Runs(Build(SelectAllTexts(), way), &all));
+    EXPECT_TRUE(all.rows == RowsOf(table));
+}
+
+TEST_P(SqliteDialect, NumbersKeepTheirValue) {
+    const Way way = GetParam();
+    const std::uint64_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TextGenerator gen(seed);
+    // Texts in every notation the number reader takes, whole numbers of
+    // every size and arbitrary finite doubles, with the decimal each stands for.
+    const auto next = [&gen](SqlValue& value, std::string& decimal) {
+        switch (gen.Below(3)) {
+            case 0: {
+                const NumberCase c = RandomNumber(gen);
+                value = SqlValue(c.input);
+                decimal = c.canonical;
+                return;
+            }
+            case 1: {
+                const long long n = static_cast<long long>(gen.rng()()) >> gen.Below(64);
+                value = SqlValue(n);
+                decimal = std::to_string(n);
+                return;
+            }
+            default: {
+                double x;
+                do {
+                    const std::uint64_t bits = gen.rng()();
+                    std::memcpy(&x, &bits, sizeof x);
+                } while (!std::isfinite(x));
+                value = SqlValue(x);
+                // The shortest text that reads back as the same double.
+                decimal = RenderValue(value, dtNumber, false, kSqlite);
+                ASSERT_EQ(std::strtod(decimal.c_str(), nullptr), x) << decimal;
+                return;
+            }
+        }
+    };
+
+    ASSERT_TRUE(Runs(Sql("BEGIN")));
+    for (long long id = 1; id <= 5'000; ++id) {
+        SqlValue first, second;
+        std::string firstDecimal, secondDecimal;
+        ASSERT_NO_FATAL_FAILURE(next(first, firstDecimal));
+        ASSERT_NO_FATAL_FAILURE(next(second, secondDecimal));
+        SCOPED_TRACE("id " + std::to_string(id) + " number " + Printable(TextForm(first)) +
+                     " then " + Printable(TextForm(second)) + " (" + secondDecimal + ")");
+        ASSERT_TRUE(Changes(Build(InsertRow("nums", id, "v", first, dtNumber), way), 1));
+        Cell cell;
+        ASSERT_TRUE(ReadsOne(Build(SelectById("nums", "v", id), way), cell));
+        ASSERT_TRUE(StoredAs(cell, firstDecimal, true));
+
+        clsUPDATE upd;
+        upd.AddTable("nums", id % 2 ? "a" : "");
+        upd.AddUpdateColumn("v", second, dtNumber);
+        upd.AddConditionColumn("id", opEqual, id, dtNumber);
+        ASSERT_TRUE(Changes(Build(upd, way), 1));
+        ASSERT_TRUE(ReadsOne(Build(SelectById("nums", "v", id, "n"), way), cell));
+        ASSERT_TRUE(StoredAs(cell, secondDecimal, true));
+
+        clsSELECT found;
+        found.AddTable("nums");
+        found.AddSelectColumn("id");
+        found.AddConditionColumn("v", opEqual, second, dtNumber);
+        Result r;
+        ASSERT_TRUE(Runs(Build(found, way), &r));
+        ASSERT_TRUE(HasId(r, id));
+
+        // Without affinity a number bound as text stays its exact decimal,
+        // while a literal becomes an integer or a real.
+        ASSERT_TRUE(Changes(Build(InsertRow("vals", id, "v", second, dtNumber), way), 1));
+        ASSERT_TRUE(ReadsOne(Build(SelectById("vals", "v", id), way), cell));
+        if (way == Way::Parameters && !FitsInt64(secondDecimal)) {
+            ASSERT_EQ(cell.type, SQLITE_TEXT);
+            ASSERT_EQ(cell.bytes, secondDecimal);
+        } else {
+            ASSERT_TRUE(StoredAs(cell, secondDecimal));
+        }
+    }
+    ASSERT_TRUE(Runs(Sql("COMMIT")));
+}
+
+TEST_P(SqliteDialect, BooleansDatesAndStandardNumbersLandAsTheirDialectForm) {
+    const Way way = GetParam();
+    const std::uint64_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TextGenerator gen(seed);
+    long long id = 0;
+
+    struct BooleanCase {
+        SqlValue value;
+        long long stored;
+    };
+    const BooleanCase booleans[] = {
+        {true, 1}, {false, 0}, {"True", 1}, {"FALSE", 0}, {"0", 0},
+        {"-1", 1}, {"2.5", 1}, {0, 0},      {-7, 1},      {1e-300, 1},
+    };
+    for (const BooleanCase& c : booleans) {
+        SCOPED_TRACE("boolean " + Printable(TextForm(c.value)));
+        ASSERT_TRUE(Changes(Build(InsertRow("vals", ++id, "v", c.value, dtBoolean), way), 1));
+        Cell cell;
+        ASSERT_TRUE(ReadsOne(Build(SelectById("vals", "v", id), way), cell));
+        EXPECT_EQ(cell.type, SQLITE_INTEGER);
+        EXPECT_EQ(cell.integer, c.stored);
+        clsSELECT found;
+        found.AddTable("vals");
+        found.AddSelectColumn("id");
+        found.AddConditionColumn("id", opEqual, id, dtNumber);
+        found.AddConditionColumn("v", opEqual, c.value, dtBoolean);
+        Result r;
+        ASSERT_TRUE(Runs(Build(found, way), &r));
+        EXPECT_EQ(Ids(r), std::vector<long long>{id});
+    }
+
+    // dtDate writes yyyy-mm-dd, which SQLite's date functions read as the
+    // same day; a time of day is dropped.
+    ASSERT_TRUE(Runs(Sql("BEGIN")));
+    for (int i = 0; i < 2'000; ++i) {
+        const DateCase first = RandomDate(gen), second = RandomDate(gen);
+        SCOPED_TRACE("date " + Printable(TextForm(first.value)) + " then " +
+                     Printable(TextForm(second.value)));
+        ASSERT_TRUE(Changes(Build(InsertRow("vals", ++id, "v", first.value, dtDate), way), 1));
+        clsUPDATE upd;
+        upd.AddTable("vals", i % 2 ? "a" : "");
+        upd.AddUpdateColumn("v", second.value, dtDate);
+        upd.AddConditionColumn("id", opEqual, id, dtNumber);
+        upd.AddConditionColumn("v", opEqual, first.value, dtDate);
+        ASSERT_TRUE(Changes(Build(upd, way), 1));
+        Cell cell;
+        ASSERT_TRUE(ReadsOne(Build(SelectById("vals", "v", id), way), cell));
+        ASSERT_EQ(cell.type, SQLITE_TEXT);
+        ASSERT_EQ(cell.bytes, second.iso);
+        ASSERT_TRUE(ReadsOne(Build(SelectById("vals", "date(v)", id), way), cell));
+        ASSERT_EQ(cell.bytes, second.iso);
+    }
+    ASSERT_TRUE(Runs(Sql("COMMIT")));
+
+    // dtStandard is one text, grouping commas and two decimals.
+    const std::pair<SqlValue, std::string> standards[] = {
+        {1234.5, "1,234.50"}, {"-1234567.891", "-1,234,567.89"}, {0, "0.00"}, {"0.005", "0.01"}};
+    for (const auto& [value, text] : standards) {
+        SCOPED_TRACE("standard " + Printable(TextForm(value)));
+        ASSERT_TRUE(Changes(Build(InsertRow("vals", ++id, "v", value, dtStandard), way), 1));
+        Cell cell;
+        ASSERT_TRUE(ReadsOne(Build(SelectById("vals", "v", id), way), cell));
+        EXPECT_EQ(cell.type, SQLITE_TEXT);
+        EXPECT_EQ(cell.bytes, text);
+    }
+}
+
+// Texts that end a literal early where quoting is wrong are plain data: each
+// matches its own row and no other, and the table is still there.
+TEST_P(SqliteDialect, BreakoutTextsAreData) {
+    const Way way = GetParam();
+    const std::string breakouts[] = {kBreakout, "' OR '1'='1", "'); DROP TABLE texts; --",
+                                     "x'; DELETE FROM texts; SELECT '"};
+    for (long long id = 1; id <= 5; ++id)
+        ASSERT_TRUE(Changes(Build(InsertRow("texts", id, "s", "row"), way), 1));
+    long long id = 100;
+    for (const std::string& text : breakouts) {
+        SCOPED_TRACE(Printable(text));
+        ASSERT_TRUE(Changes(Build(InsertRow("texts", ++id, "s", SqlValue(text)), way), 1));
+        Result r;
+        ASSERT_TRUE(Runs(Build(SelectIdsWhereText("texts", text), way), &r));
+        EXPECT_EQ(Ids(r), std::vector<long long>{id});
+        ASSERT_TRUE(Runs(Build(SelectById("texts", "s", id), way), &r));
+        EXPECT_EQ(r.rows, (std::vector<std::vector<std::string>>{{text}}));
+        ASSERT_TRUE(Changes(Build(UpdateText("texts", "a", id, text, text + "!"), way), 1));
+        ASSERT_TRUE(Changes(Build(DeleteWhere("a", "s", SqlValue(text + "!"), dtString), way), 1));
+    }
+    Result r;
+    ASSERT_TRUE(Runs(Build(SelectAllTexts(), way), &r));
+    EXPECT_EQ(r.rows.size(), 5u);
+}
+
+TEST_P(SqliteDialect, DeleteRemovesExactlyTheMatchingRows) {
+    const Way way = GetParam();
+    const std::uint64_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TextGenerator gen(seed);
+    // Apostrophes and backslashes in every arrangement, some texts twice,
+    // and texts that differ from one another only in those characters.
+    std::vector<std::string> texts = {
+        "O'Brien", "O'Brien", "O''Brien", "OBrien",    "a\\b",    "a\\\\b", "ab",
+        "\\'",     "\\''",    "\\",       "\\\\",      "'",       "''",     kBreakout,
+        kBreakout, "it's",    "its",      "x\\'y'z\\", "O'BRIEN",
+    };
+    for (int i = 0; i < 300; ++i)
+        texts.push_back(gen.Next());
+    std::map<long long, std::string> table;
+    long long id = 0;
+    for (const std::string& text : texts) {
+        table[++id] = text;
+        ASSERT_TRUE(Changes(Build(InsertRow("texts", id, "s", SqlValue(text)), way), 1));
+    }
+
+    int step = 0;
+    while (!table.empty()) {
+        // Alternately by text and by id, with and without an alias.
+        const std::string alias = step % 2 ? "d" : "";
+        clsDELETE del;
+        long long expected = 0;
+        const auto victim =
+            std::next(table.begin(), static_cast<std::ptrdiff_t>(gen.Below(table.size())));
+        if (step++ % 3 != 2) {
+            const std::string text = victim->second;
+            SCOPED_TRACE("delete text " + Printable(text) + " alias " + Printable(alias));
+            del = DeleteWhere(alias, "s", SqlValue(text), dtString);
+            expected = static_cast<long long>(
+                std::erase_if(table, [&](const auto& row) { return row.second == text; }));
+        } else {
+            SCOPED_TRACE("delete id " + std::to_string(victim->first));
+            del = DeleteWhere(alias, "id", victim->first, dtNumber);
+            table.erase(victim);
+            expected = 1;
+        }
+        ASSERT_TRUE(Changes(Build(del, way), expected));
+        Result r;
+        ASSERT_TRUE(Runs(Build(SelectAllTexts(), way), &r));
+        ASSERT_TRUE(r.rows == RowsOf(table))
+            << r.rows.size() << " rows left, expected " << table.size();
+    }
+}
+
+// A NUL byte cannot be written inside an SQLite literal, so every literal
+// build fails; bound as a parameter the text is stored with all its bytes.
+TEST_F(SqliteDb, NulBytesFailTheLiteralBuildAndBindExactly) {
+    const std::string texts[] = {"x\0y"s, "x\0'); DROP TABLE texts; --"s, "\0"s, "\0\0'\0"s};
+    // The text up to its NUL, which a binding by strlen would store.
+    ASSERT_TRUE(Changes(Build(InsertRow("texts", 1, "s", "x"), Way::Parameters), 1));
+    long long id = 10;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(Printable(text));
+        ++id;
+        EXPECT_EQ(InsertRow("texts", id, "s", SqlValue(text)).BuildINSERT(kSqlite), "");
+        EXPECT_EQ(SelectIdsWhereText("texts", text).BuildSELECT(kSqlite), "");
+        EXPECT_EQ(UpdateText("texts", "a", id, text, "y").BuildUPDATE(kSqlite), "");
+        EXPECT_EQ(DeleteWhere("", "s", SqlValue(text), dtString).BuildDELETE(kSqlite), "");
+
+        ASSERT_TRUE(
+            Changes(Build(InsertRow("texts", id, "s", SqlValue(text)), Way::Parameters), 1));
+        Cell cell;
+        ASSERT_TRUE(ReadsOne(Build(SelectById("texts", "s", id), Way::Parameters), cell));
+        EXPECT_EQ(cell.type, SQLITE_TEXT);
+        EXPECT_EQ(cell.bytes.size(), text.size());
+        EXPECT_EQ(cell.bytes, text);
+        Result r;
+        ASSERT_TRUE(Runs(Build(SelectIdsWhereText("texts", text), Way::Parameters), &r));
+        EXPECT_EQ(Ids(r), std::vector<long long>{id});
+        const std::string changed = text + "\0z"s;
+        ASSERT_TRUE(
+            Changes(Build(UpdateText("texts", "a", id, text, changed), Way::Parameters), 1));
+        ASSERT_TRUE(
+            Changes(Build(DeleteWhere("a", "s", SqlValue(changed), dtString), Way::Parameters), 1));
+    }
+    Result r;
+    ASSERT_TRUE(Runs(Build(SelectAllTexts(), Way::Parameters), &r));
+    EXPECT_EQ(r.rows, (std::vector<std::vector<std::string>>{{"1", "x"}}));
+}
+
+// Each row of the SQLite column of the dialect table, as the engine takes
+// it. The Standard forms beside them are the negative controls: the checks
+// that accept the SQLite forms reject these.
+TEST_F(SqliteDb, DialectTableRowsAreWhatTheEngineTakes) {
+    for (long long id = 1; id <= 3; ++id)
+        ASSERT_TRUE(Changes(Build(InsertRow("texts", id, "s", "it's"), Way::Literal), 1));
+
+    // UPDATE: AS before the alias, SET columns unqualified.
+    const clsUPDATE aliased = UpdateText("texts", "a", 1, "it's", "x");
+    const clsUPDATE plain = UpdateText("texts", "", 2, "it's", "x");
+    EXPECT_EQ(aliased.BuildUPDATE(kSqlite),
+              "UPDATE texts AS a SET s = 'x' WHERE a.id = 1 AND a.s = 'it''s'");
+    EXPECT_EQ(plain.BuildUPDATE(kSqlite),
+              "UPDATE texts SET s = 'x' WHERE texts.id = 2 AND texts.s = 'it''s'");
+    for (const clsUPDATE* upd : {&aliased, &plain}) {
+        const Result standard = Exec(Sql(upd->BuildUPDATE()));
+        EXPECT_FALSE(standard.ok) << upd->BuildUPDATE();
+        EXPECT_NE(standard.error.find("syntax error"), std::string::npos) << standard.error;
+        EXPECT_TRUE(Changes(Sql(upd->BuildUPDATE(kSqlite)), 1));
+    }
+    // An alias without AS is refused as well.
+    EXPECT_FALSE(Exec(Sql("UPDATE texts a SET s = 'y' WHERE a.id = 3")).ok);
+
+    // DELETE: AS before the alias.
+    const clsDELETE del = DeleteWhere("a", "id", 1, dtNumber);
+    EXPECT_EQ(del.BuildDELETE(kSqlite), "DELETE FROM texts AS a WHERE a.id = 1");
+    const Result standard = Exec(Sql(del.BuildDELETE()));
+    EXPECT_FALSE(standard.ok) << del.BuildDELETE();
+    EXPECT_NE(standard.error.find("syntax error"), std::string::npos) << standard.error;
+    EXPECT_TRUE(Changes(Sql(del.BuildDELETE(kSqlite)), 1));
+    EXPECT_TRUE(Changes(Sql(DeleteWhere("", "id", 2, dtNumber).BuildDELETE(kSqlite)), 1));
+
+    // dtDate 'yyyy-mm-dd' is a date to SQLite; the Standard 'mm/dd/yyyy' is not.
+    const std::chrono::year_month_day day = std::chrono::year{2024} / 3 / 1;
+    EXPECT_EQ(RenderValue(day, dtDate, false, kSqlite), "'2024-03-01'");
+    Result r;
+    ASSERT_TRUE(Runs(Sql("SELECT date(" + RenderValue(day, dtDate, false, kSqlite) + "), date(" +
+                         RenderValue(day, dtDate, false) + ")"),
+                     &r));
+    EXPECT_EQ(r.rows, (std::vector<std::vector<std::string>>{{"2024-03-01", ""}}));
+
+    // A year outside 1 to 9999 fails both builds: SQLite's dates end there.
+    for (const std::chrono::year_month_day outside :
+         {std::chrono::year{10000} / 1 / 1, std::chrono::year{0} / 12 / 31}) {
+        const clsINSERT ins = InsertRow("vals", 9, "v", outside, dtDate);
+        EXPECT_EQ(ins.BuildINSERT(kSqlite), "");
+        EXPECT_EQ(ins.BuildINSERTWithParameters(kSqlite), SqlStatement{});
+        EXPECT_NE(ins.BuildINSERT(), "");
+    }
+    ASSERT_TRUE(Runs(Sql("SELECT date('10000-01-01') IS NULL"), &r));
+    EXPECT_EQ(r.rows, (std::vector<std::vector<std::string>>{{"1"}}));
+
+    // dtStandard is quoted: the Standard form puts two values in VALUES.
+    clsINSERT standardNumber;
+    standardNumber.AddTable("vals");
+    standardNumber.AddColumn("v");
+    standardNumber.AddValue(1234.5, dtStandard);
+    EXPECT_EQ(standardNumber.BuildINSERT(kSqlite), "INSERT INTO vals(v) VALUES('1,234.50')");
+    EXPECT_TRUE(Changes(Sql(standardNumber.BuildINSERT(kSqlite)), 1));
+    const Result twoValues = Exec(Sql(standardNumber.BuildINSERT()));
+    EXPECT_FALSE(twoValues.ok);
+    EXPECT_NE(twoValues.error.find("2 values for 1 columns"), std::string::npos) << twoValues.error;
+}
+
+// The same checks fail when a text is put in raw, as a quoting without
+// doubled apostrophes would write it: the breakout text then matches every
+// row, and a second statement is refused rather than run.
+TEST_F(SqliteDb, RawBreakoutTextsChangeTheStatement) {
+    for (long long id = 1; id <= 5; ++id)
+        ASSERT_TRUE(Changes(Build(InsertRow("texts", id, "s", "row"), Way::Literal), 1));
+    ASSERT_TRUE(Changes(Build(InsertRow("texts", 6, "s", "' OR '1'='1"), Way::Literal), 1));
+
+    clsSELECT quoted = SelectIdsWhereText("texts", "' OR '1'='1");
+    clsSELECT raw;
+    raw.AddTable("texts");
+    raw.AddSelectColumn("id");
+    raw.AddConditionColumn("s", opEqual, "'' OR '1'='1'", dtString, true);
+    Result r;
+    ASSERT_TRUE(Runs(Build(quoted, Way::Literal), &r));
+    EXPECT_EQ(Ids(r), std::vector<long long>{6});
+    ASSERT_TRUE(Runs(Build(raw, Way::Parameters), &r));
+    EXPECT_EQ(r.rows.size(), 6u) << "the raw text should have made the condition true";
+
+    clsINSERT drop;
+    drop.AddTable("texts");
+    drop.AddColumn("id");
+    drop.AddColumn("s");
+    drop.AddValue(7, dtNumber);
+    drop.AddValue("''); DROP TABLE texts; --'", dtString, true);
+    const Result refused = Exec(Build(drop, Way::Literal));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("not exactly one statement"), std::string::npos) << refused.error;
+    ASSERT_TRUE(Runs(Build(SelectAllTexts(), Way::Literal), &r));
+    EXPECT_EQ(r.rows.size(), 6u);
+}
+
+// BindParameters and Prepare on their own: what each parameter type binds
+// as, and every way a binding or a preparation is refused.
+TEST_F(SqliteDb, BindingGivesEachParameterTypeItsSqliteValue) {
+    using Type = SqlParameter::Type;
+    struct Case {
+        SqlParameter parameter;
+        const char* type;
+        std::string value;
+    };
+    const Case cases[] = {
+        {{Type::Number, "42"}, "integer", "42"},
+        {{Type::Number, "-7"}, "integer", "-7"},
+        {{Type::Number, "9223372036854775807"}, "integer", "9223372036854775807"},
+        {{Type::Number, "-9223372036854775808"}, "integer", "-9223372036854775808"},
+        {{Type::Number, "9223372036854775808"}, "text", "9223372036854775808"},
+        {{Type::Number, "-9223372036854775809"}, "text", "-9223372036854775809"},
+        {{Type::Number, "1234.5"}, "text", "1234.5"},
+        {{Type::Number, "0.1"}, "text", "0.1"},
+        {{Type::Boolean, "1"}, "integer", "1"},
+        {{Type::Boolean, "0"}, "integer", "0"},
+        {{Type::Date, "2024-03-01"}, "text", "2024-03-01"},
+        {{Type::Text, "1,234.50"}, "text", "1,234.50"},
+        {{Type::Text, "42"}, "text", "42"},
+        {{Type::Text, ""}, "text", ""},
+        {{Type::Text, "a\0b'\0"s}, "text", "a\0b'\0"s},
+    };
+    for (const Case& c : cases) {
+        const SqlStatement st{"SELECT typeof(?1), ?1", {c.parameter}};
+        SCOPED_TRACE(Describe(st));
+        Result r;
+        ASSERT_TRUE(Runs(st, &r));
+        EXPECT_EQ(r.rows, (std::vector<std::vector<std::string>>{{c.type, c.value}}));
+    }
+
+    // SQLite copies every text: the statement may go before the step.
+    sqlite3_stmt* stmt = nullptr;
+    {
+        const SqlStatement st{"SELECT ?", {{Type::Text, std::string(1000, 'q')}}};
+        ASSERT_EQ(sqlite::Prepare(db_, st, &stmt), SQLITE_OK);
+    }
+    // Likely to reuse the freed text's memory, should SQLite still point there.
+    const std::string other(1000, 'z');
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+              std::string(1000, 'q'));
+    sqlite3_finalize(stmt);
+}
+
+TEST_F(SqliteDb, BindingAndPreparingRefuseWhatDoesNotFit) {
+    using Type = SqlParameter::Type;
+    // A "?" in a raw value is a placeholder of its own: one parameter too few.
+    clsSELECT sel;
+    sel.AddTable("texts");
+    sel.AddSelectColumn("id");
+    sel.AddConditionColumn("s", opEqual, "?", dtString, true);
+    sel.AddConditionColumn("id", opEqual, 1, dtNumber);
+    const SqlStatement counted = sel.BuildSELECTWithParameters(kSqlite);
+    ASSERT_EQ(counted.text, "SELECT id FROM texts  WHERE s = ? AND id = ?");
+    ASSERT_EQ(counted.parameters.size(), 1u);
+
+    sqlite3_stmt* stmt = reinterpret_cast<sqlite3_stmt*>(&stmt);
+    EXPECT_EQ(sqlite::Prepare(db_, counted, &stmt), SQLITE_RANGE);
+    EXPECT_EQ(stmt, nullptr);
+
+    struct Refused {
+        const char* name;
+        SqlStatement statement;
+        int rc;
+    };
+    const Refused refused[] = {
+        {"a failed build", {}, SQLITE_MISUSE},
+        {"blanks and a comment", Sql("  -- nothing"), SQLITE_MISUSE},
+        {"two statements", Sql("SELECT 1; SELECT 2"), SQLITE_MISUSE},
+        {"a blank after the semicolon", Sql("SELECT 1; "), SQLITE_MISUSE},
+        {"a NUL in the text", Sql("SELECT 1\0; DROP TABLE texts"s), SQLITE_MISUSE},
+        {"a syntax error", Sql("SELEC 1"), SQLITE_ERROR},
+        {"a parameter too many", {"SELECT 1", {{Type::Text, "x"}}}, SQLITE_RANGE},
+        {"a parameter too few", Sql("SELECT ?"), SQLITE_RANGE},
+        {"a boolean that is neither 1 nor 0",
+         {"SELECT ?", {{Type::Boolean, "2"}}},
+         SQLITE_MISMATCH},
+        {"a type outside the four", {"SELECT ?", {{static_cast<Type>(9), "x"}}}, SQLITE_MISMATCH},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        stmt = reinterpret_cast<sqlite3_stmt*>(&stmt);
+        EXPECT_EQ(sqlite::Prepare(db_, c.statement, &stmt), c.rc);
+        EXPECT_EQ(stmt, nullptr);
+    }
+    EXPECT_EQ(sqlite::Prepare(nullptr, Sql("SELECT 1"), &stmt), SQLITE_MISUSE);
+    EXPECT_EQ(sqlite::Prepare(db_, Sql("SELECT 1"), nullptr), SQLITE_MISUSE);
+    EXPECT_EQ(sqlite::BindParameters(nullptr, Sql("")), SQLITE_MISUSE);
+    // A semicolon that ends the text is part of the one statement.
+    ASSERT_EQ(sqlite::Prepare(db_, Sql("SELECT 1;"), &stmt), SQLITE_OK);
+    sqlite3_finalize(stmt);
+
+    // A failed binding leaves no placeholder bound, not even those before it.
+    ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT typeof(?), typeof(?), typeof(?)", -1, &stmt, nullptr),
+              SQLITE_OK);
+    const SqlStatement firstTwoBound{
+        "", {{Type::Text, "x"}, {Type::Number, "1"}, {Type::Boolean, "yes"}}};
+    EXPECT_EQ(sqlite::BindParameters(stmt, firstTwoBound), SQLITE_MISMATCH);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)), "null") << i;
+    sqlite3_finalize(stmt);
+}
+
+}  // namespace
+}  // namespace tolvane::dbtest
