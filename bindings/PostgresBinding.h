@@ -1,0 +1,133 @@
+// Runs a statement built with parameters on PostgreSQL through libpq: the
+// arrays that PQexecParams, PQprepare, PQexecPrepared and PQsendQueryParams
+// take for a SqlStatement, and one call that runs it.
+//
+//   clsSELECT sel;
+//   sel.AddTable("people");
+//   sel.AddSelectColumn("id");
+//   sel.AddConditionColumn("name", opEqual, "O'Brien");
+//   const SqlStatement st = sel.BuildSELECTWithParameters(SqlDialect::PostgreSQL);
+//   // st.text == "SELECT id FROM people  WHERE name = $1", one Text parameter
+//   std::string why;
+//   PGresult* res = tolvane::postgresql::ExecParams(conn, st, &why);
+//   if (res == nullptr) ...                      // not sent: see why
+//   else if (PQresultStatus(res) == PGRES_TUPLES_OK) ...
+//   PQclear(res);
+//
+// Every value is sent in text format, as the text the parameter holds, with
+// the type its literal has in BuildX(SqlDialect::PostgreSQL), so that both
+// ways of building a statement mean the same to the server:
+//   Text     0 (unspecified), as a quoted literal 'it''s' is: the server
+//            takes the type from where the value stands, so it fits a text
+//            column, and "42" an integer column too
+//   Date     0 (unspecified), as the literal '2024-03-01': read as a date by
+//            a date column, stored as the text 2024-03-01 by a text column
+//   Number   int4 (23) for a whole number of 32 bits, int8 (20) for one of
+//            64 bits, else numeric (1700): the types PostgreSQL gives the
+//            literals 42, 3000000000 and 1234.5. An integer column takes
+//            each of them (1234.5 is rounded to 1235, out of range is an
+//            error) and keeps its index usable; a numeric column keeps the
+//            exact decimal.
+//   Boolean  bool (16), as TRUE and FALSE are: a boolean column takes it, an
+//            integer column refuses it as it refuses TRUE.
+// A stated type that does not fit where the value stands is an error of the
+// server ("column "b" is of type integer but expression is of type boolean"),
+// never a silent conversion.
+//
+// A text parameter cannot carry a NUL byte: libpq sends each value up to its
+// first NUL. A parameter with one is refused here, before anything is sent,
+// rather than cut.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <string>
+#include <vector>
+
+#include "SqlRender.h"
+#include "TolvaneExport.h"
+
+namespace tolvane::postgresql {
+
+// The type OIDs the parameters are sent with (pg_type.oid; fixed by
+// PostgreSQL for these built-in types).
+inline constexpr Oid kUnspecifiedOid = 0;
+inline constexpr Oid kBoolOid = 16;
+inline constexpr Oid kInt8Oid = 20;
+inline constexpr Oid kInt4Oid = 23;
+inline constexpr Oid kNumericOid = 1700;
+
+// The type OID a parameter is sent with (see the top of this file):
+//   Number "42", "-2147483648"              -> kInt4Oid
+//   Number "2147483648", "9223372036854775807" -> kInt8Oid
+//   Number "9223372036854775808", "1234.5"   -> kNumericOid
+//   Text, Date                               -> kUnspecifiedOid
+//   Boolean                                  -> kBoolOid
+TOLVANE_API Oid ParameterType(const SqlParameter& parameter) noexcept;
+
+// The parameter arrays of one statement, in placeholder order: element i
+// belongs to $(i + 1). values() points into the statement's own texts, so
+// the statement must outlive this object and stay unchanged while it is
+// used; a temporary statement is refused at compile time.
+//
+//   const Parameters p(st);
+//   if (!p.ok()) ...                                            // p.error()
+//   PQexecParams(conn, st.text.c_str(), p.count(), p.types(), p.values(),
+//                p.lengths(), p.formats(), 0);
+//   PQprepare(conn, "q", st.text.c_str(), p.count(), p.types());
+//   PQexecPrepared(conn, "q", p.count(), p.values(), p.lengths(), p.formats(), 0);
+//
+// With no parameters count() is 0 and every array pointer is null, which
+// libpq takes for "none".
+class TOLVANE_API Parameters {
+  public:
+    explicit Parameters(const SqlStatement& statement);
+    Parameters(const SqlStatement&&) = delete;
+
+    // "" when every parameter can be sent; otherwise why not, naming the
+    // first parameter that cannot:
+    //   "parameter $2 holds a NUL byte, which a text parameter cannot carry"
+    //   "65536 parameters; a statement takes at most 65535"
+    // The arrays are filled either way, for inspection; do not send them
+    // when this is not empty.
+    const std::string& error() const noexcept { return error_; }
+    bool ok() const noexcept { return error_.empty(); }
+
+    int count() const noexcept { return static_cast<int>(types_.size()); }
+    const Oid* types() const noexcept { return types_.empty() ? nullptr : types_.data(); }
+    const char* const* values() const noexcept {
+        return values_.empty() ? nullptr : values_.data();
+    }
+    // Byte lengths of the values; libpq reads them only for binary format,
+    // so they are given for inspection.
+    const int* lengths() const noexcept { return lengths_.empty() ? nullptr : lengths_.data(); }
+    // All 0: text format.
+    const int* formats() const noexcept { return formats_.empty() ? nullptr : formats_.data(); }
+
+  private:
+    std::vector<Oid> types_;
+    std::vector<const char*> values_;
+    std::vector<int> lengths_;
+    std::vector<int> formats_;
+    std::string error_;
+};
+
+// Runs statement.text with its parameters through PQexecParams, which
+// takes exactly one SQL statement: a text of two ("SELECT 1; SELECT 2", as a
+// raw custom condition can make) is an error of the server. resultFormat is
+// PQexecParams's: 0 for text results, 1 for binary.
+//
+// Returns the PGresult, which the caller checks with PQresultStatus and
+// frees with PQclear; a statement the server refuses is a result with
+// status PGRES_FATAL_ERROR and its message in PQresultErrorMessage.
+// Returns null, with the reason in *error when error is not null, when
+// nothing was sent:
+//   "the statement is empty (its build failed)"  (an empty text)
+//   "the statement text holds a NUL byte"        (from a raw piece; libpq
+//                                                 would send the text up to it)
+//   the error() of Parameters                    (a NUL byte, too many)
+//   PQerrorMessage(conn)                         (conn is null, out of memory)
+TOLVANE_API PGresult* ExecParams(PGconn* conn, const SqlStatement& statement,
+                                 std::string* error = nullptr, int resultFormat = 0);
+
+}  // namespace tolvane::postgresql
