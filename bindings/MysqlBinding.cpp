@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 namespace tolvane::mysql {
 namespace {
@@ -28,7 +29,7 @@ enum class NumberKind { Integer, UnsignedInteger, Decimal, Text };
 // How a Number parameter travels: "-?digits(.digits)?" only.
 NumberKind ClassifyNumber(std::string_view s, long long& integer) {
     const bool negative = !s.empty() && s.front() == '-';
-    std::string_view unsignedPart = negative ? s.substr(1) : s;
+    const std::string_view unsignedPart = negative ? s.substr(1) : s;
     const std::size_t point = unsignedPart.find('.');
     const std::string_view whole = unsignedPart.substr(0, point);
     const std::string_view fraction =
@@ -38,9 +39,12 @@ NumberKind ClassifyNumber(std::string_view s, long long& integer) {
 
     const char* const end = s.data() + s.size();
     if (point == std::string_view::npos) {
-        if (std::from_chars(s.data(), end, integer).ptr == end) return NumberKind::Integer;
+        // A number too long for the type is read to its end, but out of range.
+        const auto [signedEnd, signedError] = std::from_chars(s.data(), end, integer);
+        if (signedError == std::errc() && signedEnd == end) return NumberKind::Integer;
         unsigned long long u = 0;
-        if (!negative && std::from_chars(whole.data(), end, u).ptr == end) {
+        const auto [unsignedEnd, unsignedError] = std::from_chars(whole.data(), end, u);
+        if (!negative && unsignedError == std::errc() && unsignedEnd == end) {
             integer = static_cast<long long>(u);  // bit pattern, bound as unsigned
             return NumberKind::UnsignedInteger;
         }
@@ -52,10 +56,10 @@ NumberKind ClassifyNumber(std::string_view s, long long& integer) {
 }
 
 unsigned ReadField(std::string_view s) {
+    // Four digits at most: no overflow.
+    if (!AllDigits(s)) throw std::invalid_argument("date parameter is not yyyy-mm-dd");
     unsigned v = 0;
-    if (!AllDigits(s) ||
-        std::from_chars(s.data(), s.data() + s.size(), v).ptr != s.data() + s.size())
-        throw std::invalid_argument("date parameter is not yyyy-mm-dd");
+    std::from_chars(s.data(), s.data() + s.size(), v);
     return v;
 }
 
