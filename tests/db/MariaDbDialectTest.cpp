@@ -1,0 +1,835 @@
+// SqlDialect::MySQL on the engine it is written for: a private MariaDB server
+// (ScratchServer.h) whose sessions keep the server's default sql_mode, where a
+// backslash escapes inside a string literal. Every statement goes both ways:
+// as literals, BuildX(SqlDialect::MySQL) through mysql_real_query, and with
+// parameters, BuildXWithParameters(SqlDialect::MySQL) through
+// mysql_stmt_prepare and tolvane::mysql::Binding.
+//
+// Texts live in utf8mb4_nopad_bin columns: = and LIKE compare bytes, case and
+// accents included, and = does not pad, so "a" and "a " are two texts (the
+// PAD SPACE collations, utf8mb4_bin among them, would call them equal).
+#include <mysql.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "DbTestSupport.h"
+#include "MysqlBinding.h"
+#include "RandomInputs.h"
+#include "ScratchServer.h"
+#include "ServerEnvironment.h"
+#include "clsDELETE.h"
+#include "clsINSERT.h"
+#include "clsSELECT.h"
+#include "clsUPDATE.h"
+
+namespace tolvane::dbtest {
+namespace {
+
+using namespace std::string_literals;
+
+using Environment = ServerEnvironment<MariaDbServer>;
+
+class MariaDbEnvironment : public Environment {
+  public:
+    void TearDown() override {
+        Environment::TearDown();
+        mysql_library_end();
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new MariaDbEnvironment);
+
+// How a built statement reaches the server.
+enum class Route { Literal, Parameters };
+
+const char* RouteName(Route route) {
+    return route == Route::Literal ? "Literal" : "Parameters";
+}
+
+SqlStatement Build(const clsINSERT& b, Route route) {
+    return route == Route::Literal ? SqlStatement{b.BuildINSERT(SqlDialect::MySQL), {}}
+                                   : b.BuildINSERTWithParameters(SqlDialect::MySQL);
+}
+SqlStatement Build(const clsSELECT& b, Route route) {
+    return route == Route::Literal ? SqlStatement{b.BuildSELECT(SqlDialect::MySQL), {}}
+                                   : b.BuildSELECTWithParameters(SqlDialect::MySQL);
+}
+SqlStatement Build(const clsUPDATE& b, Route route) {
+    return route == Route::Literal ? SqlStatement{b.BuildUPDATE(SqlDialect::MySQL), {}}
+                                   : b.BuildUPDATEWithParameters(SqlDialect::MySQL);
+}
+SqlStatement Build(const clsDELETE& b, Route route) {
+    return route == Route::Literal ? SqlStatement{b.BuildDELETE(SqlDialect::MySQL), {}}
+                                   : b.BuildDELETEWithParameters(SqlDialect::MySQL);
+}
+
+std::string Describe(const SqlStatement& st) {
+    std::string out = Printable(st.text);
+    for (const SqlParameter& p : st.parameters)
+        out += "\n  parameter " + Printable(p.text);
+    return out;
+}
+
+// A DECIMAL column's text without the zeros its scale pads with:
+// "-1234.500000" -> "-1234.5", "0.000" -> "0".
+std::string TrimDecimal(std::string s) {
+    if (s.find('.') == std::string::npos) return s;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+class MariaDbDialect : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(Environment::server(), nullptr)
+            << "cannot start MariaDB: " << Environment::startError();
+        conn_ = mysql_init(nullptr);
+        ASSERT_NE(conn_, nullptr);
+        mysql_options(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        // No CLIENT_MULTI_STATEMENTS: a text of two statements is an error, so
+        // a text that broke out of its literal could not start a second one.
+        // With found rows, an UPDATE counts the rows it matched.
+        ASSERT_NE(mysql_real_connect(conn_, "127.0.0.1", MariaDbServer::kUser, "", nullptr,
+                                     static_cast<unsigned>(Environment::server()->port()), nullptr,
+                                     CLIENT_FOUND_ROWS),
+                  nullptr)
+            << mysql_error(conn_);
+        ASSERT_STREQ(mysql_character_set_name(conn_), "utf8mb4");
+        // The server's default sql_mode, which SqlDialect::MySQL is written for.
+        const Result mode = Query("SELECT @@SESSION.sql_mode, @@GLOBAL.sql_mode");
+        ASSERT_EQ(mode.rows.size(), 1u);
+        ASSERT_EQ(mode.rows[0][0], mode.rows[0][1]);
+        ASSERT_EQ(mode.rows[0][0].find("NO_BACKSLASH_ESCAPES"), std::string::npos);
+        Query("CREATE DATABASE IF NOT EXISTS dialect");
+        Query("USE dialect");
+    }
+    void TearDown() override {
+        for (auto& [text, stmt] : prepared_)
+            mysql_stmt_close(stmt);
+        if (conn_) mysql_close(conn_);
+    }
+
+    // The whole text, NULs included, as one statement with one result.
+    Result TryQuery(const std::string& sql) {
+        Result r;
+        if (mysql_real_query(conn_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+            r.error = mysql_error(conn_);
+            return r;
+        }
+        if (MYSQL_RES* res = mysql_store_result(conn_)) {
+            const unsigned fields = mysql_num_fields(res);
+            while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                const unsigned long* lengths = mysql_fetch_lengths(res);
+                auto& out = r.rows.emplace_back();
+                for (unsigned i = 0; i < fields; ++i)
+                    out.emplace_back(row[i] ? row[i] : "", row[i] ? lengths[i] : 0);
+            }
+            mysql_free_result(res);
+        } else if (mysql_field_count(conn_) != 0) {
+            r.error = mysql_error(conn_);
+            return r;
+        }
+        r.affected = static_cast<long long>(mysql_affected_rows(conn_));
+        if (mysql_more_results(conn_)) {
+            r.error = "the text held more than one statement";
+            return r;
+        }
+        r.ok = true;
+        return r;
+    }
+    Result Query(const std::string& sql) {
+        Result r = TryQuery(sql);
+        EXPECT_TRUE(r.ok) << r.error << "\nstatement: " << Printable(sql);
+        return r;
+    }
+
+    // Prepares the text once per connection, binds the parameters with
+    // tolvane::mysql::Binding and executes; every column is read as text.
+    Result TryExecute(const SqlStatement& st) {
+        Result r;
+        MYSQL_STMT*& stmt = prepared_[st.text];
+        if (!stmt) {
+            stmt = mysql_stmt_init(conn_);
+            if (mysql_stmt_prepare(stmt, st.text.data(),
+                                   static_cast<unsigned long>(st.text.size()))) {
+                r.error = mysql_stmt_error(stmt);
+                mysql_stmt_close(stmt);
+                prepared_.erase(st.text);
+                return r;
+            }
+        }
+        mysql::Binding binding(st);
+        if (!binding.BindTo(stmt) || mysql_stmt_execute(stmt) != 0) {
+            r.error = std::string("bind or execute: ") + mysql_stmt_error(stmt);
+            return r;
+        }
+        if (MYSQL_RES* meta = mysql_stmt_result_metadata(stmt)) {
+            const unsigned fields = mysql_num_fields(meta);
+            mysql_free_result(meta);
+            if (!FetchAll(stmt, fields, r)) return r;
+        }
+        r.affected = static_cast<long long>(mysql_stmt_affected_rows(stmt));
+        if (mysql_stmt_more_results(stmt)) {
+            r.error = "the statement gave more than one result";
+            return r;
+        }
+        r.ok = true;
+        return r;
+    }
+    Result Execute(const SqlStatement& st) {
+        Result r = TryExecute(st);
+        EXPECT_TRUE(r.ok) << r.error << "\nstatement: " << Describe(st);
+        return r;
+    }
+
+    // Each value fetched at its full length: the first fetch only reports
+    // lengths, mysql_stmt_fetch_column then reads every byte.
+    bool FetchAll(MYSQL_STMT* stmt, unsigned fields, Result& r) {
+        std::vector<MYSQL_BIND> out(fields);
+        std::vector<unsigned long> lengths(fields);
+        std::vector<my_bool> nulls(fields);
+        for (unsigned c = 0; c < fields; ++c) {
+            out[c] = MYSQL_BIND{};
+            out[c].buffer_type = MYSQL_TYPE_STRING;
+            out[c].length = &lengths[c];
+            out[c].is_null = &nulls[c];
+        }
+        if (mysql_stmt_bind_result(stmt, out.data()) != 0 || mysql_stmt_store_result(stmt) != 0) {
+            r.error = mysql_stmt_error(stmt);
+            return false;
+        }
+        int rc;
+        while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+            auto& row = r.rows.emplace_back();
+            for (unsigned c = 0; c < fields; ++c) {
+                std::string& value = row.emplace_back(nulls[c] ? 0 : lengths[c], '\0');
+                if (value.empty()) continue;
+                MYSQL_BIND one{};
+                unsigned long got = 0;
+                one.buffer_type = MYSQL_TYPE_STRING;
+                one.buffer = value.data();
+                one.buffer_length = static_cast<unsigned long>(value.size());
+                one.length = &got;
+                if (mysql_stmt_fetch_column(stmt, &one, c, 0) != 0 || got != value.size()) {
+                    r.error = "cannot read a column";
+                    mysql_stmt_free_result(stmt);
+                    return false;
+                }
+            }
+        }
+        mysql_stmt_free_result(stmt);
+        if (rc != MYSQL_NO_DATA) {
+            r.error = mysql_stmt_error(stmt);
+            return false;
+        }
+        return true;
+    }
+
+    // A builder's MySQL statement, built and run the given way.
+    template <class Builder>
+    Result TryRun(const Builder& builder, Route route) {
+        const SqlStatement st = Build(builder, route);
+        if (st.text.empty()) return Result{false, "the build failed", {}, 0};
+        return route == Route::Literal ? TryQuery(st.text) : TryExecute(st);
+    }
+    template <class Builder>
+    Result Run(const Builder& builder, Route route) {
+        Result r = TryRun(builder, route);
+        EXPECT_TRUE(r.ok) << r.error << "\n"
+                          << RouteName(route) << " statement: " << Describe(Build(builder, route));
+        return r;
+    }
+
+    void CreateTable(const std::string& table, const std::string& columns) {
+        Query("DROP TABLE IF EXISTS " + table);
+        Query("CREATE TABLE " + table + "(id BIGINT PRIMARY KEY, " + columns + ") ENGINE=InnoDB");
+    }
+    void CreateTextTable(const std::string& table) {
+        CreateTable(table,
+                    "s VARCHAR(700) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin, INDEX(s)");
+    }
+
+    // Every row of a text table as id -> text, read back as stored.
+    std::map<long long, std::string> TextRows(const std::string& table) {
+        std::map<long long, std::string> rows;
+        for (const auto& row : Query("SELECT id, s FROM " + table).rows)
+            rows[std::stoll(row.at(0))] = row.at(1);
+        return rows;
+    }
+
+    MYSQL* conn_ = nullptr;
+    std::unordered_map<std::string, MYSQL_STMT*> prepared_;
+};
+
+class MariaDbDialectRoute : public MariaDbDialect, public ::testing::WithParamInterface<Route> {
+  protected:
+    // A table per route, so the two never see each other's rows.
+    std::string Table(std::string_view name) const {
+        return std::string(name) + "_" + RouteName(GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, MariaDbDialectRoute,
+                         ::testing::Values(Route::Literal, Route::Parameters),
+                         [](const auto& info) { return std::string(RouteName(info.param)); });
+
+// ---- Seeded random rows -------------------------------------------------------
+
+// One row of the random round trip, with what the columns must hold.
+struct RandomRow {
+    std::string text;
+    SqlValue number;
+    std::string numberText;  // the exact decimal, as DECIMAL(65,30) holds it
+    DateCase date;
+    SqlValue boolean;
+    std::string booleanText;  // "1" or "0"
+};
+
+// NULs among the shared texts: alone, next to a backslash (\\\0 must not
+// read as \\ followed by \0's backslash) and next to an apostrophe.
+void AddNul(TextGenerator& g, std::string& text) {
+    static const std::string kNuls[] = {"\0"s, "\\\0"s, "\0\\"s, "\0'"s, "'\0"s};
+    std::size_t at = g.Below(text.size() + 1);
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        ++at;  // between two characters, never inside one
+    text.insert(at, kNuls[g.Below(std::size(kNuls))]);
+}
+
+// Whether a plain decimal fits DECIMAL(65,30): at most 35 digits before the
+// point, sign not counted, and 30 after it.
+bool FitsDecimal65_30(const std::string& canonical) {
+    const std::size_t sign = canonical.front() == '-' ? 1 : 0;
+    const std::size_t point = canonical.find('.');
+    const std::size_t whole = (point == std::string::npos ? canonical.size() : point) - sign;
+    const std::size_t fraction = point == std::string::npos ? 0 : canonical.size() - point - 1;
+    return whole <= 35 && fraction <= 30;
+}
+
+std::vector<RandomRow> RandomRows(std::size_t n) {
+    std::vector<std::string> texts = Texts(n);
+    TextGenerator g(TestSeed() + 1);
+    static const std::pair<SqlValue, const char*> kBooleans[] = {
+        {true, "1"}, {false, "0"}, {"True", "1"}, {"false", "0"}, {"FALSE", "0"},
+        {2, "1"},    {-1, "1"},    {0, "0"},      {"0", "0"},     {0.5, "1"},
+    };
+    std::vector<RandomRow> rows(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        RandomRow& r = rows[i];
+        r.text = std::move(texts[i]);
+        if (g.Below(8) == 0) AddNul(g, r.text);
+        if (g.Below(4) == 0) {
+            // A whole number as C++ hands it over, either signedness.
+            const auto bits = static_cast<unsigned long long>(g.rng()());
+            if (g.Below(2) == 0) {
+                r.number = SqlValue(bits);
+                r.numberText = std::to_string(bits);
+            } else {
+                r.number = SqlValue(static_cast<long long>(bits));
+                r.numberText = std::to_string(static_cast<long long>(bits));
+            }
+        } else {
+            // A number text within DECIMAL(65,30): 35 digits before the point, 30 after.
+            NumberCase c;
+            do {
+                c = RandomNumber(g, 30);
+            } while (!FitsDecimal65_30(c.canonical));
+            r.number = SqlValue(c.input);
+            r.numberText = c.canonical;
+        }
+        r.date = RandomDate(g);
+        const auto& [b, text] = kBooleans[g.Below(std::size(kBooleans))];
+        r.boolean = b;
+        r.booleanText = text;
+    }
+    return rows;
+}
+
+TEST(MariaDbDialectInputs, RandomRowsCoverWhatTheLexerTreatsSpecially) {
+    const std::vector<RandomRow> rows = RandomRows(10'000);
+    const auto count = [&](auto pred) { return std::count_if(rows.begin(), rows.end(), pred); };
+    const auto has = [](std::string_view needle) {
+        return [needle](const RandomRow& r) { return r.text.find(needle) != std::string::npos; };
+    };
+    EXPECT_GT(count(has("\\'")), 300);
+    EXPECT_GT(count(has("'")), 3000);
+    EXPECT_GT(count(has("\\")), 1000);
+    EXPECT_GT(count(has("\0"s)), 1000);
+    EXPECT_GT(count(has("\\\0"s)), 100);
+    EXPECT_GT(count(has(";")), 500);
+    EXPECT_GT(count(has("--")), 500);
+    EXPECT_GT(count(has("\n")), 500);
+    EXPECT_GT(count(has("\"")), 500);
+    // Four-byte characters, which need utf8mb4.
+    EXPECT_GT(count([](const RandomRow& r) {
+                  return std::any_of(r.text.begin(), r.text.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0xf0; });
+              }),
+              1000);
+    EXPECT_GT(count([](const RandomRow& r) { return r.numberText.find('.') != std::string::npos; }),
+              2000);
+    EXPECT_GT(count([](const RandomRow& r) { return r.numberText.size() > 19; }), 1000);
+    EXPECT_EQ(count([](const RandomRow& r) { return !FitsDecimal65_30(r.numberText); }), 0);
+}
+
+// Written with clsINSERT, found by = and LIKE with clsSELECT, changed with
+// clsUPDATE (every other row through an alias) and read back with every
+// typed value compared in the WHERE clause as well.
+TEST_P(MariaDbDialectRoute, RandomRowsAreWrittenFoundChangedAndReadBackExactly) {
+    SCOPED_TRACE("seed " + std::to_string(TestSeed()));
+    const Route route = GetParam();
+    const std::string table = Table("rows");
+    CreateTable(table,
+                "s VARCHAR(700) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin, n DECIMAL(65,30), "
+                "d DATE, b TINYINT, INDEX(s)");
+    const std::vector<RandomRow> rows = RandomRows(10'000);
+    std::unordered_map<std::string, std::set<long long>> idsOfText;  // the table's texts
+
+    Query("BEGIN");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RandomRow& row = rows[i];
+        const std::string& to = rows[(i + 7) % rows.size()].text;
+        const auto id = static_cast<long long>(i);
+        const auto where = [&] {
+            return "row " + std::to_string(id) + ": text " + Printable(row.text) + ", changed to " +
+                   Printable(to) + ", number " + Printable(row.numberText) + ", date " +
+                   row.date.iso + ", boolean " + row.booleanText;
+        };
+
+        clsINSERT ins;
+        ins.AddTable(table);
+        for (const char* column : {"id", "s", "n", "d", "b"})
+            ins.AddColumn(column);
+        ins.AddValue(id, dtNumber);
+        ins.AddValue(SqlValue(row.text));
+        ins.AddValue(row.number, dtNumber);
+        ins.AddValue(row.date.value, dtDate);
+        ins.AddValue(row.boolean, dtBoolean);
+        ASSERT_EQ(Run(ins, route).affected, 1) << where();
+        idsOfText[row.text].insert(id);
+
+        const Result found = Run(SelectIdsWhereText(table, row.text), route);
+        std::set<long long> foundIds;
+        for (const auto& r : found.rows)
+            foundIds.insert(std::stoll(r.at(0)));
+        ASSERT_EQ(foundIds, idsOfText[row.text]) << where();
+        // LIKE takes the backslash as its escape character.
+        if (row.text.find_first_of("%_\\") == std::string::npos) {
+            const Result like = Run(SelectIdWhereLike(table, id, row.text), route);
+            ASSERT_EQ(like.rows, (std::vector<std::vector<std::string>>{{std::to_string(id)}}))
+                << where();
+        }
+
+        ASSERT_EQ(Run(UpdateText(table, i % 2 ? "u" : "", id, row.text, to), route).affected, 1)
+            << where();
+        idsOfText[row.text].erase(id);
+        idsOfText[to].insert(id);
+
+        clsSELECT back;
+        back.AddTable(table, "r");
+        for (const char* column : {"s", "n", "d", "b"})
+            back.AddSelectColumn(column, table);
+        back.AddConditionColumn("id", opEqual, id, dtNumber, false, {}, table);
+        back.AddConditionColumn("n", opEqual, row.number, dtNumber, false, {}, table);
+        back.AddConditionColumn("d", opEqual, row.date.value, dtDate, false, {}, table);
+        back.AddConditionColumn("b", opEqual, row.boolean, dtBoolean, false, {}, table);
+        const Result read = Run(back, route);
+        ASSERT_EQ(read.rows.size(), 1u) << where();
+        EXPECT_EQ(read.rows[0][0], to) << where();
+        EXPECT_EQ(TrimDecimal(read.rows[0][1]), row.numberText) << where();
+        EXPECT_EQ(read.rows[0][2], row.date.iso) << where();
+        ASSERT_EQ(read.rows[0][3], row.booleanText) << where();
+    }
+    Query("COMMIT");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM " + table).rows.at(0).at(0), "10000");
+}
+
+// ---- The breakout text and NUL bytes ----------------------------------------
+
+// Under the dialect (and as a parameter) the breakout text is data: stored
+// exactly, found once, changed once.
+TEST_P(MariaDbDialectRoute, BreakoutTextIsStoredExactlyAndMatchesOneRow) {
+    const Route route = GetParam();
+    const std::string table = Table("breakout");
+    CreateTextTable(table);
+    const std::string texts[] = {"plain", "it's", kBreakout, "\\", "x' OR 'a'='a"};
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        Run(InsertRow(table, static_cast<long long>(i), "s", SqlValue(texts[i])), route);
+    EXPECT_EQ(Run(SelectById(table, "s", 2), route).rows,
+              (std::vector<std::vector<std::string>>{{kBreakout}}));
+    EXPECT_EQ(Run(SelectIdsWhereText(table, kBreakout), route).rows,
+              (std::vector<std::vector<std::string>>{{"2"}}));
+    EXPECT_EQ(Run(UpdateText(table, "a", 2, kBreakout, "changed"), route).affected, 1);
+    EXPECT_EQ(TextRows(table),
+              (std::map<long long, std::string>{
+                  {0, "plain"}, {1, "it's"}, {2, "changed"}, {3, "\\"}, {4, "x' OR 'a'='a"}}));
+}
+
+// The negative control: the Standard output of the same statements, under
+// the same sql_mode, lets the backslash end the literal early.
+TEST_F(MariaDbDialect, StandardLiteralsBreakOutUnderTheDefaultSqlMode) {
+    CreateTextTable("standard");
+    for (long long id = 0; id < 4; ++id)
+        Query(InsertRow("standard", id, "s", "row " + std::to_string(id)).BuildINSERT());
+    // '\'' OR 1=1 -- ' is a one-apostrophe literal, OR 1=1 and a comment.
+    const std::string select = SelectIdsWhereText("standard", kBreakout).BuildSELECT();
+    ASSERT_NE(select.find(R"('\'' OR 1=1 -- ')"), std::string::npos) << select;
+    EXPECT_EQ(Query(select).rows.size(), 4u);
+    // The comment swallows the closing parenthesis of VALUES.
+    EXPECT_FALSE(TryQuery(InsertRow("standard", 9, "s", kBreakout).BuildINSERT()).ok);
+    EXPECT_EQ(Query(UpdateText("standard", {}, 0, kBreakout, "changed").BuildUPDATE()).affected, 4);
+
+    clsDELETE del;
+    del.AddTable("standard");
+    del.AddConditionColumn("id", opEqual, 0, dtNumber);
+    del.AddConditionColumn("s", opEqual, kBreakout);
+    EXPECT_EQ(Query(del.BuildDELETE(SqlDialect::MySQL)).affected, 0);
+    EXPECT_EQ(Query(del.BuildDELETE()).affected, 4);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM standard").rows.at(0).at(0), "0");
+}
+
+// The literal build writes a NUL as \0, never as the byte itself, and the
+// server stores the byte; a parameter carries it as it is. Either way what
+// follows a NUL stays inside the text.
+TEST_P(MariaDbDialectRoute, NulBytesAreStoredExactly) {
+    const Route route = GetParam();
+    const std::string table = Table("nul");
+    CreateTextTable(table);
+    const std::string texts[] = {
+        "\0"s,   "a\0b"s,    "\0\0"s, "x\0'); DROP TABLE "s + table + "; --",
+        "\\\0"s, "\0\\'--"s, "\0 "s,  "\0'"s + kBreakout,
+    };
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        const auto id = static_cast<long long>(i);
+        SCOPED_TRACE(Printable(texts[i]));
+        const clsINSERT ins = InsertRow(table, id, "s", SqlValue(texts[i]));
+        if (route == Route::Literal) {
+            const std::string sql = ins.BuildINSERT(SqlDialect::MySQL);
+            EXPECT_EQ(sql.find('\0'), std::string::npos);
+            EXPECT_NE(sql.find("\\0"), std::string::npos);
+        }
+        ASSERT_EQ(Run(ins, route).affected, 1);
+        EXPECT_EQ(Run(SelectById(table, "s", id), route).rows,
+                  (std::vector<std::vector<std::string>>{{texts[i]}}));
+        EXPECT_EQ(Run(SelectIdsWhereText(table, texts[i]), route).rows,
+                  (std::vector<std::vector<std::string>>{{std::to_string(id)}}));
+    }
+    EXPECT_EQ(TextRows(table).size(), std::size(texts));
+}
+
+// ---- Typed values -----------------------------------------------------------
+
+// Each data type lands in its column as what it stands for.
+TEST_P(MariaDbDialectRoute, TypedValuesLandAsWhatTheyStandFor) {
+    const Route route = GetParam();
+    using std::chrono::year;
+    struct Case {
+        const char* name;
+        SqlValue value;
+        SqlDataType type;
+        const char* column;  // the column type
+        std::string stored;
+        bool parametersOnly = false;
+    };
+    const Case cases[] = {
+        {"date", year{2024} / 3 / 1, dtDate, "DATE", "2024-03-01"},
+        {"leap day text", "02/29/2024", dtDate, "DATE", "2024-02-29"},
+        {"first year", year{1} / 1 / 1, dtDate, "DATE", "0001-01-01"},
+        {"last year", "9999-12-31", dtDate, "DATE", "9999-12-31"},
+        {"date with time",
+         std::chrono::local_seconds{std::chrono::local_days{year{1999} / 12 / 31} +
+                                    std::chrono::hours{23}},
+         dtDate, "DATE", "1999-12-31"},
+        {"true", true, dtBoolean, "TINYINT", "1"},
+        {"false", false, dtBoolean, "TINYINT", "0"},
+        {"word", "TRUE", dtBoolean, "TINYINT", "1"},
+        {"standard", "1234.5", dtStandard, "VARCHAR(40)", "1,234.50"},
+        {"standard rounded", "-1234567.125", dtStandard, "VARCHAR(40)", "-1,234,567.13"},
+        {"int64 min", std::numeric_limits<long long>::min(), dtNumber, "BIGINT",
+         "-9223372036854775808"},
+        {"uint64 max", std::numeric_limits<unsigned long long>::max(), dtNumber, "BIGINT UNSIGNED",
+         "18446744073709551615"},
+        {"past 64 bits", "18446744073709551616", dtNumber, "DECIMAL(65,0)", "18446744073709551616"},
+        {"below int64", "-9223372036854775809", dtNumber, "DECIMAL(65,0)", "-9223372036854775809"},
+        {"no double", "0.1", dtNumber, "DECIMAL(65,30)", "0.100000000000000000000000000000"},
+        {"65 digits", "12345678901234567890123456789012345.123456789012345678901234567891",
+         dtNumber, "DECIMAL(65,30)",
+         "12345678901234567890123456789012345.123456789012345678901234567891"},
+        // Past 65 digits a parameter goes as text, which the server reads
+        // as the number itself. (The literal build writes all 101 digits,
+        // which MariaDB reads as a DECIMAL and clamps to 65 nines, 1e65, with
+        // only a warning; literals reach up to 81 digits.)
+        {"beyond DECIMAL", "1e80", dtNumber, "DOUBLE", "1e80"},
+        {"beyond DECIMAL parameter", "1e100", dtNumber, "DOUBLE", "1e100", true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        if (c.parametersOnly && route != Route::Parameters) continue;
+        SCOPED_TRACE(c.name);
+        const std::string table = Table("typed") + std::to_string(i);
+        CreateTable(table, std::string("v ") + c.column);
+        ASSERT_EQ(Run(InsertRow(table, 1, "v", c.value, c.type), route).affected, 1);
+        EXPECT_EQ(Query("SELECT v FROM " + table).rows,
+                  (std::vector<std::vector<std::string>>{{c.stored}}));
+        // The value finds its row again.
+        clsSELECT sel;
+        sel.AddTable(table);
+        sel.AddSelectColumn("id");
+        sel.AddConditionColumn("v", opEqual, c.value, c.type);
+        EXPECT_EQ(Run(sel, route).rows, (std::vector<std::vector<std::string>>{{"1"}}));
+        Query("DROP TABLE " + table);
+    }
+}
+
+// The negative controls of the typed values: what Standard writes for them
+// does not land in these columns.
+TEST_F(MariaDbDialect, StandardDatesAndNumbersDoNotLand) {
+    CreateTable("standard_typed", "d DATE, v VARCHAR(40)");
+    clsINSERT ins;
+    ins.AddTable("standard_typed");
+    ins.AddColumn("id");
+    ins.AddColumn("d");
+    ins.AddValue(1, dtNumber);
+    ins.AddValue(std::chrono::year{2024} / 3 / 1, dtDate);
+    // '03/01/2024' is no date to MariaDB; strict mode refuses it.
+    EXPECT_NE(TryQuery(ins.BuildINSERT()).error.find("Incorrect date value"), std::string::npos)
+        << ins.BuildINSERT();
+    EXPECT_EQ(Query(ins.BuildINSERT(SqlDialect::MySQL)).affected, 1);
+
+    // 1,234.50 is two values in a VALUES list.
+    clsINSERT num;
+    num.AddTable("standard_typed");
+    num.AddColumn("id");
+    num.AddColumn("v");
+    num.AddValue(2, dtNumber);
+    num.AddValue("1234.5", dtStandard);
+    EXPECT_NE(TryQuery(num.BuildINSERT()).error.find("Column count"), std::string::npos)
+        << num.BuildINSERT();
+    EXPECT_EQ(Query(num.BuildINSERT(SqlDialect::MySQL)).affected, 1);
+    EXPECT_EQ(
+        Query("SELECT id, d, v FROM standard_typed ORDER BY id").rows,
+        (std::vector<std::vector<std::string>>{{"1", "2024-03-01", ""}, {"2", "", "1,234.50"}}));
+}
+
+// ---- One statement, never two -----------------------------------------------
+
+TEST_F(MariaDbDialect, ATextOfTwoStatementsIsRefusedBothWays) {
+    EXPECT_FALSE(TryQuery("SELECT 1; SELECT 2").ok);
+    EXPECT_FALSE(TryExecute(SqlStatement{"SELECT 1; SELECT 2", {}}).ok);
+    EXPECT_TRUE(TryQuery("SELECT 1").ok);
+}
+
+// ---- DELETE -----------------------------------------------------------------
+
+// MariaDB takes an alias in DELETE only in the multi-table form,
+// DELETE a FROM t AS a; DELETE FROM t a and DELETE FROM t AS a are syntax
+// errors on it.
+TEST_F(MariaDbDialect, DeleteWithAnAliasNeedsTheMultiTableForm) {
+    CreateTextTable("aliases");
+    for (long long id = 1; id <= 3; ++id)
+        Query(InsertRow("aliases", id, "s", "x").BuildINSERT(SqlDialect::MySQL));
+    EXPECT_FALSE(TryQuery("DELETE FROM aliases a WHERE a.id = 1").ok);
+    EXPECT_FALSE(TryQuery("DELETE FROM aliases AS a WHERE a.id = 1").ok);
+    EXPECT_EQ(Query("DELETE a FROM aliases AS a WHERE a.id = 1").affected, 1);
+    clsDELETE del;
+    del.AddTable("aliases", "a");
+    del.AddConditionColumn("id", opEqual, 2, dtNumber);
+    EXPECT_EQ(Query(del.BuildDELETE(SqlDialect::MySQL)).affected, 1);
+    EXPECT_EQ(TextRows("aliases"), (std::map<long long, std::string>{{3, "x"}}));
+}
+
+// Rows are deleted by their text, with and without an alias: the count is
+// the number of rows holding exactly that text, and exactly those are gone.
+TEST_P(MariaDbDialectRoute, DeleteRemovesExactlyTheRowsOfTheText) {
+    SCOPED_TRACE("seed " + std::to_string(TestSeed()));
+    const Route route = GetParam();
+    const std::string table = Table("deletes");
+    CreateTextTable(table);
+    std::vector<std::string> pool = Texts(400);
+    TextGenerator g(TestSeed() + 2);
+    for (std::string& t : pool)
+        if (g.Below(4) == 0) AddNul(g, t);
+    for (const std::string& t :
+         {"it's"s, "\\"s, "\\'"s, "a\0b"s, "\0"s, kBreakout, "'"s, "''"s, "a"s, "a "s})
+        pool.push_back(t);
+
+    // Every text three times, under ids i, i + n and i + 2n.
+    std::map<long long, std::string> expected;
+    Query("BEGIN");
+    const auto n = static_cast<long long>(pool.size());
+    for (long long id = 0; id < 3 * n; ++id) {
+        expected[id] = pool[static_cast<std::size_t>(id % n)];
+        ASSERT_EQ(Run(InsertRow(table, id, "s", SqlValue(expected[id])), route).affected, 1);
+    }
+    Query("COMMIT");
+
+    for (long long k = 0; k < n; ++k) {
+        const std::string& text = pool[static_cast<std::size_t>(k)];
+        clsDELETE del;
+        del.AddTable(table, k % 2 ? "d" : "");
+        if (k % 3 == 0) {
+            // One row of the text, by id and text.
+            del.AddConditionColumn("id", opEqual, k, dtNumber);
+            del.AddConditionColumn("s", opEqual, SqlValue(text));
+            ASSERT_EQ(Run(del, route).affected, expected.count(k) ? 1 : 0) << Printable(text);
+            expected.erase(k);
+        } else if (k % 3 == 1) {
+            // Every row of the text.
+            del.AddConditionColumn("s", opEqual, SqlValue(text));
+            const auto holding = std::count_if(expected.begin(), expected.end(),
+                                               [&](const auto& e) { return e.second == text; });
+            ASSERT_EQ(Run(del, route).affected, holding) << Printable(text);
+            std::erase_if(expected, [&](const auto& e) { return e.second == text; });
+        }
+    }
+    EXPECT_EQ(TextRows(table), expected);
+    EXPECT_GT(expected.size(), static_cast<std::size_t>(n));
+}
+
+// ---- The binding itself -----------------------------------------------------
+
+std::string BoundText(const MYSQL_BIND& bind) {
+    return bind.length ? std::string(static_cast<const char*>(bind.buffer), *bind.length)
+                       : "<no length>";
+}
+
+// A Number is a 64-bit integer when it is one, else an exact decimal while
+// DECIMAL(65,30) holds it, else its text.
+TEST(MysqlBinding, NumbersBindAsIntegerDecimalOrText) {
+    struct Case {
+        std::string text;
+        enum_field_types type;
+        bool isUnsigned = false;
+    };
+    const Case cases[] = {
+        {"-42", MYSQL_TYPE_LONGLONG},
+        {"0", MYSQL_TYPE_LONGLONG},
+        {"9223372036854775807", MYSQL_TYPE_LONGLONG},
+        {"-9223372036854775808", MYSQL_TYPE_LONGLONG},
+        {"9223372036854775808", MYSQL_TYPE_LONGLONG, true},
+        {"18446744073709551615", MYSQL_TYPE_LONGLONG, true},
+        {"18446744073709551616", MYSQL_TYPE_NEWDECIMAL},
+        {"-9223372036854775809", MYSQL_TYPE_NEWDECIMAL},
+        {"1234.5", MYSQL_TYPE_NEWDECIMAL},
+        {"-0.5", MYSQL_TYPE_NEWDECIMAL},
+        {"0." + std::string(30, '1'), MYSQL_TYPE_NEWDECIMAL},
+        {"0." + std::string(31, '1'), MYSQL_TYPE_STRING},
+        {std::string(65, '9'), MYSQL_TYPE_NEWDECIMAL},
+        {std::string(66, '9'), MYSQL_TYPE_STRING},
+        {std::string(35, '9') + "." + std::string(30, '9'), MYSQL_TYPE_NEWDECIMAL},
+        {std::string(36, '9') + "." + std::string(30, '9'), MYSQL_TYPE_STRING},
+        // Leading zeros are no digits of the value.
+        {"000" + std::string(64, '9') + ".5", MYSQL_TYPE_NEWDECIMAL},
+        {"1" + std::string(100, '0'), MYSQL_TYPE_STRING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Printable(c.text));
+        mysql::Binding binding(std::vector<SqlParameter>{{SqlParameter::Type::Number, c.text}});
+        ASSERT_EQ(binding.size(), 1u);
+        const MYSQL_BIND& b = binding.binds()[0];
+        EXPECT_EQ(b.buffer_type, c.type);
+        EXPECT_EQ(static_cast<bool>(b.is_unsigned), c.isUnsigned);
+        if (c.type == MYSQL_TYPE_LONGLONG)
+            EXPECT_EQ(c.isUnsigned
+                          ? std::to_string(*static_cast<const unsigned long long*>(b.buffer))
+                          : std::to_string(*static_cast<const long long*>(b.buffer)),
+                      c.text);
+        else
+            EXPECT_EQ(BoundText(b), c.text);
+    }
+}
+
+TEST(MysqlBinding, TextsDatesAndBooleansBindAsTheirTypes) {
+    using T = SqlParameter::Type;
+    mysql::Binding binding(std::vector<SqlParameter>{{T::Text, "a\0b'"s},
+                                                     {T::Text, ""},
+                                                     {T::Date, "2024-02-29"},
+                                                     {T::Boolean, "1"},
+                                                     {T::Boolean, "0"}});
+    ASSERT_EQ(binding.size(), 5u);
+    const MYSQL_BIND* b = binding.binds();
+    EXPECT_EQ(b[0].buffer_type, MYSQL_TYPE_STRING);
+    EXPECT_EQ(BoundText(b[0]), "a\0b'"s);
+    EXPECT_EQ(b[1].buffer_type, MYSQL_TYPE_STRING);
+    EXPECT_EQ(BoundText(b[1]), "");
+    EXPECT_EQ(b[2].buffer_type, MYSQL_TYPE_DATE);
+    const auto* date = static_cast<const MYSQL_TIME*>(b[2].buffer);
+    EXPECT_EQ(date->year, 2024u);
+    EXPECT_EQ(date->month, 2u);
+    EXPECT_EQ(date->day, 29u);
+    EXPECT_EQ(date->hour + date->minute + date->second + date->second_part, 0u);
+    EXPECT_EQ(date->time_type, MYSQL_TIMESTAMP_DATE);
+    EXPECT_EQ(b[3].buffer_type, MYSQL_TYPE_TINY);
+    EXPECT_EQ(*static_cast<const signed char*>(b[3].buffer), 1);
+    EXPECT_EQ(b[4].buffer_type, MYSQL_TYPE_TINY);
+    EXPECT_EQ(*static_cast<const signed char*>(b[4].buffer), 0);
+    for (std::size_t i = 0; i < binding.size(); ++i)
+        EXPECT_FALSE(b[i].is_null && *b[i].is_null) << i;
+
+    EXPECT_EQ(mysql::Binding(std::vector<SqlParameter>{}).binds(), nullptr);
+}
+
+TEST(MysqlBinding, TextsThatDoNotFitTheirTypeThrow) {
+    using T = SqlParameter::Type;
+    const SqlParameter bad[] = {
+        {T::Number, ""},          {T::Number, "-"},
+        {T::Number, "1e5"},       {T::Number, "+1"},
+        {T::Number, "1."},        {T::Number, ".5"},
+        {T::Number, "1,234"},     {T::Number, " 1"},
+        {T::Date, "2023-02-29"},  {T::Date, "0000-01-01"},
+        {T::Date, "10000-01-01"}, {T::Date, "2024-3-01"},
+        {T::Date, "03/01/2024"},  {T::Date, "2024-03-01 10:00:00"},
+        {T::Boolean, "2"},        {T::Boolean, "True"},
+        {T::Boolean, ""},
+    };
+    for (const SqlParameter& p : bad)
+        EXPECT_THROW(mysql::Binding(std::vector<SqlParameter>{p}), std::invalid_argument)
+            << Printable(p.text);
+    // The control: each type takes a well-formed text.
+    for (const SqlParameter& p : {SqlParameter{T::Number, "1"}, SqlParameter{T::Date, "2024-03-01"},
+                                  SqlParameter{T::Boolean, "1"}})
+        EXPECT_NO_THROW(mysql::Binding(std::vector<SqlParameter>{p})) << Printable(p.text);
+}
+
+// The client library reads the buffers at execution: a Binding moved after
+// the bind still holds them, and a count that differs binds nothing.
+TEST_F(MariaDbDialect, BindingSurvivesAMoveAndChecksTheCount) {
+    const SqlStatement st{"SELECT ?, ?, ?, ?",
+                          {{SqlParameter::Type::Text, "it's \\ \0"s},
+                           {SqlParameter::Type::Number, "-0.5"},
+                           {SqlParameter::Type::Date, "2024-03-01"},
+                           {SqlParameter::Type::Boolean, "1"}}};
+    MYSQL_STMT* stmt = mysql_stmt_init(conn_);
+    ASSERT_EQ(mysql_stmt_prepare(stmt, st.text.data(), static_cast<unsigned long>(st.text.size())),
+              0);
+    mysql::Binding tooFew(
+        std::vector<SqlParameter>(st.parameters.begin(), st.parameters.end() - 1));
+    EXPECT_FALSE(tooFew.BindTo(stmt));
+
+    mysql::Binding first(st);
+    ASSERT_TRUE(first.BindTo(stmt)) << mysql_stmt_error(stmt);
+    mysql::Binding moved(std::move(first));
+    ASSERT_EQ(mysql_stmt_execute(stmt), 0) << mysql_stmt_error(stmt);
+    Result r;
+    ASSERT_TRUE(FetchAll(stmt, 4, r)) << r.error;
+    EXPECT_EQ(r.rows,
+              (std::vector<std::vector<std::string>>{{"it's \\ \0"s, "-0.5", "2024-03-01", "1"}}));
+    mysql_stmt_close(stmt);
+}
+
+}  // namespace
+}  // namespace tolvane::dbtest
