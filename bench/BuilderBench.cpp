@@ -1,16 +1,25 @@
-// Build times of the statement builders next to the hand-written reference
-// and a plain memcpy of the output bytes.
+// Build times of the statement builders next to the hand-written reference,
+// the same statements written with fmt, and a plain memcpy of the output
+// bytes.
 //
 // Before anything is timed, every builder workload is built once and
-// compared with the reference text; the run aborts when they differ, since a
-// faster wrong statement measures nothing.
+// compared with the reference texts; the run aborts when they differ, since
+// a faster wrong statement measures nothing.
 //
-//   W1      a typical SELECT                               Build vs reference
+//   W1      a typical SELECT                               Build vs reference, fmt
 //   W1x/N   the W1 shape with N entries per list           per-entry growth
-//   W2/N    INSERT of N 64-byte texts                      Build vs reference, memcpy
-//   W3/N    INSERT of N numeric texts                      Build vs reference
-//   W4/N    SELECT with N columns and N conditions         Build vs reference
+//   W2/N    INSERT of N 64-byte texts                      Build vs reference, fmt, memcpy
+//   W3/N    INSERT of N numeric texts                      Build vs reference, fmt
+//   W4/N    SELECT with N columns and N conditions         Build vs reference, fmt
+//   D1      DELETE with the W1 conditions                  Build vs reference, fmt
 //   W5      N column adds resolving the last of N tables   vs the same adds with one table
+//
+// Names ending in /Tolvane time a build of a builder filled beforehand;
+// /FillBuild times what a caller pays per statement: construct, fill from
+// the prepared inputs, build, destroy. W1 and W4 are also built as MySQL
+// literals (/MySQL, the quoting scans for three characters) and with
+// PostgreSQL parameters (/PgParams, "$n" placeholders), from filled and
+// filled anew.
 //
 // Every benchmark reports the entries per list ("entries") and the bytes of
 // the statement ("bytes") as counters, for the report that bench/run prints.
@@ -22,6 +31,7 @@
 #include <memory>
 #include <string>
 
+#include "FmtReference.h"
 #include "Workloads.h"
 
 namespace tolvane::bench {
@@ -85,23 +95,67 @@ std::string Build(const clsSELECT& sql) {
 std::string Build(const clsINSERT& sql) {
     return sql.BuildINSERT();
 }
+std::string Build(const clsDELETE& sql) {
+    return sql.BuildDELETE();
+}
+std::string BuildMySql(const clsSELECT& sql) {
+    return sql.BuildSELECT(SqlDialect::MySQL);
+}
+SqlStatement BuildPgParams(const clsSELECT& sql) {
+    return sql.BuildSELECTWithParameters(SqlDialect::PostgreSQL);
+}
+
+const std::string& TextOf(const std::string& text) {
+    return text;
+}
+const std::string& TextOf(const SqlStatement& st) {
+    return st.text;
+}
+
+const DeleteInput& TypicalDeleteInput() {
+    static const DeleteInput in = MakeDelete(TypicalSelectInput());
+    return in;
+}
 
 void SetCounters(benchmark::State& state, std::size_t entries, std::size_t bytes) {
     state.counters["entries"] = static_cast<double>(entries);
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-template <class Builder, class Input>
-void TimeBuild(benchmark::State& state, const Input& in, std::size_t entries) {
+template <class Builder, class Input, class BuildFn>
+void TimeBuild(benchmark::State& state, const Input& in, std::size_t entries, BuildFn&& build) {
     const Builder& sql = FilledFor<Builder>(in);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string text = Build(sql);
-        bytes = text.size();
-        benchmark::DoNotOptimize(text.data());
+        auto built = build(sql);
+        bytes = TextOf(built).size();
+        benchmark::DoNotOptimize(TextOf(built).data());
         benchmark::ClobberMemory();
     }
     SetCounters(state, entries, bytes);
+}
+template <class Builder, class Input>
+void TimeBuild(benchmark::State& state, const Input& in, std::size_t entries) {
+    TimeBuild<Builder>(state, in, entries, [](const Builder& sql) { return Build(sql); });
+}
+
+// The whole cost of a statement: a new builder, filled, built and destroyed.
+template <class Builder, class Input, class BuildFn>
+void TimeFillBuild(benchmark::State& state, const Input& in, std::size_t entries, BuildFn&& build) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        Builder sql;
+        Fill(sql, in);
+        auto built = build(sql);
+        bytes = TextOf(built).size();
+        benchmark::DoNotOptimize(TextOf(built).data());
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, entries, bytes);
+}
+template <class Builder, class Input>
+void TimeFillBuild(benchmark::State& state, const Input& in, std::size_t entries) {
+    TimeFillBuild<Builder>(state, in, entries, [](const Builder& sql) { return Build(sql); });
 }
 
 template <class Input, class Baseline>
@@ -129,6 +183,27 @@ void W1_Tolvane(benchmark::State& state) {
 void W1_Baseline(benchmark::State& state) {
     TimeBaseline(state, TypicalSelectInput(), 5, BaselineSelect);
 }
+void W1_Fmt(benchmark::State& state) {
+    TimeBaseline(state, TypicalSelectInput(), 5, FmtTypicalSelect);
+}
+void W1_FmtRuntime(benchmark::State& state) {
+    TimeBaseline(state, TypicalSelectInput(), 5, FmtTypicalSelectRuntime);
+}
+void W1_FillBuild(benchmark::State& state) {
+    TimeFillBuild<clsSELECT>(state, TypicalSelectInput(), 5);
+}
+void W1_MySql(benchmark::State& state) {
+    TimeBuild<clsSELECT>(state, TypicalSelectInput(), 5, BuildMySql);
+}
+void W1_MySqlFillBuild(benchmark::State& state) {
+    TimeFillBuild<clsSELECT>(state, TypicalSelectInput(), 5, BuildMySql);
+}
+void W1_PgParams(benchmark::State& state) {
+    TimeBuild<clsSELECT>(state, TypicalSelectInput(), 5, BuildPgParams);
+}
+void W1_PgParamsFillBuild(benchmark::State& state) {
+    TimeFillBuild<clsSELECT>(state, TypicalSelectInput(), 5, BuildPgParams);
+}
 void W1x_Tolvane(benchmark::State& state) {
     TimeBuild<clsSELECT>(state, ScaledSelectInput(Arg(state)), Arg(state));
 }
@@ -143,6 +218,12 @@ void W2_Tolvane(benchmark::State& state) {
 }
 void W2_Baseline(benchmark::State& state) {
     TimeBaseline(state, TextInput(Arg(state)), Arg(state), BaselineTextInsert);
+}
+void W2_Fmt(benchmark::State& state) {
+    TimeBaseline(state, TextInput(Arg(state)), Arg(state), FmtTextInsert);
+}
+void W2_FillBuild(benchmark::State& state) {
+    TimeFillBuild<clsINSERT>(state, TextInput(Arg(state)), Arg(state));
 }
 // Copying as many bytes as the statement has, between two buffers that
 // already exist: what no builder can beat.
@@ -166,6 +247,13 @@ void W3_Baseline(benchmark::State& state) {
     TimeBaseline(state, NumberInput(Arg(state)), Arg(state), BaselineNumberInsert);
 }
 
+void W3_Fmt(benchmark::State& state) {
+    TimeBaseline(state, NumberInput(Arg(state)), Arg(state), FmtNumberInsert);
+}
+void W3_FillBuild(benchmark::State& state) {
+    TimeFillBuild<clsINSERT>(state, NumberInput(Arg(state)), Arg(state));
+}
+
 // ---- W4 -------------------------------------------------------------------
 
 void W4_Tolvane(benchmark::State& state) {
@@ -173,6 +261,40 @@ void W4_Tolvane(benchmark::State& state) {
 }
 void W4_Baseline(benchmark::State& state) {
     TimeBaseline(state, WideSelectInput(Arg(state)), Arg(state), BaselineSelect);
+}
+
+void W4_Fmt(benchmark::State& state) {
+    TimeBaseline(state, WideSelectInput(Arg(state)), Arg(state), FmtSelect);
+}
+void W4_FillBuild(benchmark::State& state) {
+    TimeFillBuild<clsSELECT>(state, WideSelectInput(Arg(state)), Arg(state));
+}
+void W4_MySql(benchmark::State& state) {
+    TimeBuild<clsSELECT>(state, WideSelectInput(Arg(state)), Arg(state), BuildMySql);
+}
+void W4_MySqlFillBuild(benchmark::State& state) {
+    TimeFillBuild<clsSELECT>(state, WideSelectInput(Arg(state)), Arg(state), BuildMySql);
+}
+void W4_PgParams(benchmark::State& state) {
+    TimeBuild<clsSELECT>(state, WideSelectInput(Arg(state)), Arg(state), BuildPgParams);
+}
+void W4_PgParamsFillBuild(benchmark::State& state) {
+    TimeFillBuild<clsSELECT>(state, WideSelectInput(Arg(state)), Arg(state), BuildPgParams);
+}
+
+// ---- D1 -------------------------------------------------------------------
+
+void D1_Tolvane(benchmark::State& state) {
+    TimeBuild<clsDELETE>(state, TypicalDeleteInput(), 3);
+}
+void D1_Baseline(benchmark::State& state) {
+    TimeBaseline(state, TypicalDeleteInput(), 3, BaselineDelete);
+}
+void D1_Fmt(benchmark::State& state) {
+    TimeBaseline(state, TypicalDeleteInput(), 3, FmtDelete);
+}
+void D1_FillBuild(benchmark::State& state) {
+    TimeFillBuild<clsDELETE>(state, TypicalDeleteInput(), 3);
 }
 
 // ---- W5 -------------------------------------------------------------------
@@ -227,17 +349,39 @@ constexpr auto kUnit = benchmark::kMicrosecond;
 const auto kSmall = static_cast<std::int64_t>(kSmallSize);
 const auto kFull = static_cast<std::int64_t>(kFullSize);
 
-BENCHMARK(W1_Tolvane)->Name("W1/Tolvane")->Unit(benchmark::kNanosecond);
-BENCHMARK(W1_Baseline)->Name("W1/Baseline")->Unit(benchmark::kNanosecond);
+constexpr auto kNano = benchmark::kNanosecond;
+BENCHMARK(W1_Tolvane)->Name("W1/Tolvane")->Unit(kNano);
+BENCHMARK(W1_Baseline)->Name("W1/Baseline")->Unit(kNano);
+BENCHMARK(W1_Fmt)->Name("W1/Fmt")->Unit(kNano);
+BENCHMARK(W1_FmtRuntime)->Name("W1/FmtRuntime")->Unit(kNano);
+BENCHMARK(W1_FillBuild)->Name("W1/FillBuild")->Unit(kNano);
+BENCHMARK(W1_MySql)->Name("W1/MySQL")->Unit(kNano);
+BENCHMARK(W1_MySqlFillBuild)->Name("W1/MySQLFillBuild")->Unit(kNano);
+BENCHMARK(W1_PgParams)->Name("W1/PgParams")->Unit(kNano);
+BENCHMARK(W1_PgParamsFillBuild)->Name("W1/PgParamsFillBuild")->Unit(kNano);
 BENCHMARK(W1x_Tolvane)->Name("W1x/Tolvane")->Arg(kSmall)->Arg(kFull)->Unit(kUnit);
 BENCHMARK(W1x_Baseline)->Name("W1x/Baseline")->Arg(kSmall)->Arg(kFull)->Unit(kUnit);
 BENCHMARK(W2_Tolvane)->Name("W2/Tolvane")->Arg(kSmall)->Arg(kFull)->Unit(kUnit);
 BENCHMARK(W2_Baseline)->Name("W2/Baseline")->Arg(kSmall)->Arg(kFull)->Unit(kUnit);
+BENCHMARK(W2_Fmt)->Name("W2/Fmt")->Arg(kFull)->Unit(kUnit);
+BENCHMARK(W2_FillBuild)->Name("W2/FillBuild")->Arg(kFull)->Unit(kUnit);
 BENCHMARK(W2_Memcpy)->Name("W2/Memcpy")->Arg(kFull)->Unit(kUnit);
 BENCHMARK(W3_Tolvane)->Name("W3/Tolvane")->Arg(kSmall)->Arg(kFull)->Unit(kUnit);
 BENCHMARK(W3_Baseline)->Name("W3/Baseline")->Arg(kSmall)->Arg(kFull)->Unit(kUnit);
+BENCHMARK(W3_Fmt)->Name("W3/Fmt")->Arg(kFull)->Unit(kUnit);
+BENCHMARK(W3_FillBuild)->Name("W3/FillBuild")->Arg(kFull)->Unit(kUnit);
 BENCHMARK(W4_Tolvane)->Name("W4/Tolvane")->Arg(kSmall)->Arg(kFull)->Unit(kUnit);
 BENCHMARK(W4_Baseline)->Name("W4/Baseline")->Arg(kSmall)->Arg(kFull)->Unit(kUnit);
+BENCHMARK(W4_Fmt)->Name("W4/Fmt")->Arg(kFull)->Unit(kUnit);
+BENCHMARK(W4_FillBuild)->Name("W4/FillBuild")->Arg(kFull)->Unit(kUnit);
+BENCHMARK(W4_MySql)->Name("W4/MySQL")->Arg(kFull)->Unit(kUnit);
+BENCHMARK(W4_MySqlFillBuild)->Name("W4/MySQLFillBuild")->Arg(kFull)->Unit(kUnit);
+BENCHMARK(W4_PgParams)->Name("W4/PgParams")->Arg(kFull)->Unit(kUnit);
+BENCHMARK(W4_PgParamsFillBuild)->Name("W4/PgParamsFillBuild")->Arg(kFull)->Unit(kUnit);
+BENCHMARK(D1_Tolvane)->Name("D1/Tolvane")->Unit(kNano);
+BENCHMARK(D1_Baseline)->Name("D1/Baseline")->Unit(kNano);
+BENCHMARK(D1_Fmt)->Name("D1/Fmt")->Unit(kNano);
+BENCHMARK(D1_FillBuild)->Name("D1/FillBuild")->Unit(kNano);
 BENCHMARK(W5_Tolvane)->Name("W5/Tolvane")->Unit(kUnit);
 BENCHMARK(W5_SingleTable)->Name("W5/SingleTable")->Unit(kUnit);
 BENCHMARK(W5_Fill)->Name("W5/Fill")->Unit(kUnit);
@@ -260,25 +404,62 @@ bool Same(const char* name, const std::string& built, const std::string& expecte
     return false;
 }
 
+bool Same(const char* name, const SqlStatement& built, const SqlStatement& expected) {
+    if (!Same(name, built.text, expected.text)) return false;
+    if (built.parameters == expected.parameters) return true;
+    std::fprintf(stderr, "%s: the builder's parameters differ from the reference's\n", name);
+    return false;
+}
+
+// The builders against the hand-written reference, fmt against the builders,
+// and a fill and build of a new builder against the one filled beforehand.
 bool CheckOutputs() {
-    bool ok = Same("W1", Build(FilledFor<clsSELECT>(TypicalSelectInput())),
-                   BaselineSelect(TypicalSelectInput()));
+    const SelectInput& w1 = TypicalSelectInput();
+    const DeleteInput& d1 = TypicalDeleteInput();
+    const clsSELECT& w1Sql = FilledFor<clsSELECT>(w1);
+    const clsDELETE& d1Sql = FilledFor<clsDELETE>(d1);
+    clsSELECT w1Again;
+    Fill(w1Again, w1);
+    clsDELETE d1Again;
+    Fill(d1Again, d1);
+    // The inputs hold no backslash and no NUL, so MySQL literals are the
+    // Standard ones: the row times the wider scan, not other text.
+    bool ok = Same("W1", Build(w1Sql), BaselineSelect(w1));
+    ok = Same("W1 fmt", FmtTypicalSelect(w1), Build(w1Sql)) && ok;
+    ok = Same("W1 fmt at run time", FmtTypicalSelectRuntime(w1), Build(w1Sql)) && ok;
+    ok = Same("W1 fill and build", Build(w1Again), Build(w1Sql)) && ok;
+    ok = Same("W1 MySQL", BuildMySql(w1Sql), BaselineSelect(w1)) && ok;
+    ok = Same("W1 PostgreSQL parameters", BuildPgParams(w1Sql), BaselineSelectParameters(w1)) && ok;
+    ok = Same("D1", Build(d1Sql), BaselineDelete(d1)) && ok;
+    ok = Same("D1 fmt", FmtDelete(d1), Build(d1Sql)) && ok;
+    ok = Same("D1 fill and build", Build(d1Again), Build(d1Sql)) && ok;
     for (const std::size_t n : {kSmallSize, kFullSize}) {
         std::string size(1, '/');
         size.append(std::to_string(n));
-        ok = Same(("W1x" + size).c_str(), Build(FilledFor<clsSELECT>(ScaledSelectInput(n))),
+        const auto name = [&](const char* id) { return id + size; };
+        ok = Same(name("W1x").c_str(), Build(FilledFor<clsSELECT>(ScaledSelectInput(n))),
                   BaselineSelect(ScaledSelectInput(n))) &&
              ok;
-        ok = Same(("W2" + size).c_str(), Build(FilledFor<clsINSERT>(TextInput(n))),
+        ok = Same(name("W2").c_str(), Build(FilledFor<clsINSERT>(TextInput(n))),
                   BaselineTextInsert(TextInput(n))) &&
              ok;
-        ok = Same(("W3" + size).c_str(), Build(FilledFor<clsINSERT>(NumberInput(n))),
+        ok = Same(name("W3").c_str(), Build(FilledFor<clsINSERT>(NumberInput(n))),
                   BaselineNumberInsert(NumberInput(n))) &&
              ok;
-        ok = Same(("W4" + size).c_str(), Build(FilledFor<clsSELECT>(WideSelectInput(n))),
+        ok = Same(name("W4").c_str(), Build(FilledFor<clsSELECT>(WideSelectInput(n))),
                   BaselineSelect(WideSelectInput(n))) &&
              ok;
     }
+    const clsINSERT& w2Sql = FilledFor<clsINSERT>(TextInput(kFullSize));
+    const clsINSERT& w3Sql = FilledFor<clsINSERT>(NumberInput(kFullSize));
+    const clsSELECT& w4Sql = FilledFor<clsSELECT>(WideSelectInput(kFullSize));
+    ok = Same("W2 fmt", FmtTextInsert(TextInput(kFullSize)), Build(w2Sql)) && ok;
+    ok = Same("W3 fmt", FmtNumberInsert(NumberInput(kFullSize)), Build(w3Sql)) && ok;
+    ok = Same("W4 fmt", FmtSelect(WideSelectInput(kFullSize)), Build(w4Sql)) && ok;
+    ok = Same("W4 MySQL", BuildMySql(w4Sql), BaselineSelect(WideSelectInput(kFullSize))) && ok;
+    ok = Same("W4 PostgreSQL parameters", BuildPgParams(w4Sql),
+              BaselineSelectParameters(WideSelectInput(kFullSize))) &&
+         ok;
     return ok;
 }
 

@@ -251,7 +251,18 @@ void Fill(clsSELECT& sql, const SelectInput& in) {
                            o.order);
 }
 
-std::string BaselineSelect(const SelectInput& in) {
+namespace {
+
+void AppendPlaceholder(std::string& out, std::vector<SqlParameter>& params, SqlParameter::Type type,
+                       std::string text) {
+    params.push_back({type, std::move(text)});
+    out.push_back('$');
+    AppendInteger(out, static_cast<long long>(params.size()));
+}
+
+// The hand-written SELECT; with `params` the condition values become "$n"
+// placeholders and parameters, as PostgreSQL takes them.
+std::string WriteSelect(const SelectInput& in, std::vector<SqlParameter>* params) {
     std::size_t size = 64;
     for (const ColumnSpec& c : in.columns)
         size += c.name.size() + c.alias.size() + 16;
@@ -261,6 +272,7 @@ std::string BaselineSelect(const SelectInput& in) {
         size += c.column.name.size() + c.column.alias.size() + c.text.size() + 40;
     for (const OrderSpec& o : in.orders)
         size += o.column.name.size() + o.column.alias.size() + 16;
+    if (params) params->reserve(in.conditions.size());
 
     std::string out;
     out.reserve(size);
@@ -289,16 +301,24 @@ std::string BaselineSelect(const SelectInput& in) {
             switch (c.kind) {
                 case ConditionKind::Text:
                     out.append(" = ");
-                    AppendQuoted(out, c.text);
                     break;
                 case ConditionKind::Number:
                     out.append(" > ");
-                    AppendInteger(out, c.number);
                     break;
                 case ConditionKind::Like:
                     out.append(" LIKE ");
-                    AppendQuoted(out, c.text);
                     break;
+            }
+            if (c.kind == ConditionKind::Number) {
+                if (params)
+                    AppendPlaceholder(out, *params, SqlParameter::Type::Number,
+                                      std::to_string(c.number));
+                else
+                    AppendInteger(out, c.number);
+            } else if (params) {
+                AppendPlaceholder(out, *params, SqlParameter::Type::Text, c.text);
+            } else {
+                AppendQuoted(out, c.text);
             }
         }
     }
@@ -310,6 +330,69 @@ std::string BaselineSelect(const SelectInput& in) {
             out.append(Prefix(in.tables[o.column.table])).push_back('.');
             out.append(Reference(o.column));
             out.append(o.order == soDescending ? " DESC" : " ASC");
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string BaselineSelect(const SelectInput& in) {
+    return WriteSelect(in, nullptr);
+}
+
+SqlStatement BaselineSelectParameters(const SelectInput& in) {
+    SqlStatement st;
+    st.text = WriteSelect(in, &st.parameters);
+    return st;
+}
+
+// ---- DELETE ---------------------------------------------------------------
+
+DeleteInput MakeDelete(const SelectInput& in) {
+    DeleteInput d{{"Orders", "o"}, in.conditions};
+    for (ConditionSpec& c : d.conditions)
+        c.column.alias.clear();
+    return d;
+}
+
+void Fill(clsDELETE& sql, const DeleteInput& in) {
+    sql.AddTable(in.table.name, in.table.alias);
+    for (const ConditionSpec& c : in.conditions) {
+        if (c.kind == ConditionKind::Number)
+            sql.AddConditionColumn(c.column.name, OperatorOf(c.kind), c.number, dtNumber);
+        else
+            sql.AddConditionColumn(c.column.name, OperatorOf(c.kind), c.text);
+    }
+}
+
+std::string BaselineDelete(const DeleteInput& in) {
+    const std::string_view prefix = Prefix(in.table);
+    std::size_t size = 32 + in.table.name.size() + in.table.alias.size();
+    for (const ConditionSpec& c : in.conditions)
+        size += prefix.size() + c.column.name.size() + c.text.size() + 40;
+    std::string out;
+    out.reserve(size);
+    out.append("DELETE FROM ").append(in.table.name);
+    if (!in.table.alias.empty()) out.append(" ").append(in.table.alias);
+    for (std::size_t i = 0; i < in.conditions.size(); ++i) {
+        const ConditionSpec& c = in.conditions[i];
+        out.append(i == 0 ? " WHERE " : " AND ");
+        out.append(prefix).push_back('.');
+        out.append(c.column.name);
+        switch (c.kind) {
+            case ConditionKind::Text:
+                out.append(" = ");
+                AppendQuoted(out, c.text);
+                break;
+            case ConditionKind::Number:
+                out.append(" > ");
+                AppendInteger(out, c.number);
+                break;
+            case ConditionKind::Like:
+                out.append(" LIKE ");
+                AppendQuoted(out, c.text);
+                break;
         }
     }
     return out;
@@ -432,6 +515,15 @@ std::string BaselineNumberInsert(const NumberInsertInput& in) {
         out.push_back(')');
     }
     return out;
+}
+
+void BaselineNumberText(std::string& out, const NumberSpec& value) {
+    out.clear();
+    const Digits x = ReadDigits(value.text);
+    if (value.type == dtNumber)
+        AppendGeneral(out, x);
+    else
+        AppendStandard(out, x);
 }
 
 // ---- Table resolution -----------------------------------------------------

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SqlRender.h"
+#include "clsDELETE.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
 
@@ -66,6 +67,22 @@ SelectInput MakeSelect(std::size_t columns, std::size_t conditions, std::size_t 
 
 void Fill(clsSELECT& sql, const SelectInput& in);
 std::string BaselineSelect(const SelectInput& in);
+// The statement of BuildSELECTWithParameters(SqlDialect::PostgreSQL): "$1",
+// "$2", ... in place of the condition values, which become the parameters.
+SqlStatement BaselineSelectParameters(const SelectInput& in);
+
+// ---- DELETE (the W1 conditions) -------------------------------------------
+
+// One aliased table and the conditions of a SELECT input, every column
+// prefixed with the table's alias (a DELETE has no column aliases).
+struct DeleteInput {
+    TableSpec table;
+    std::vector<ConditionSpec> conditions;
+};
+
+DeleteInput MakeDelete(const SelectInput& in);
+void Fill(clsDELETE& sql, const DeleteInput& in);
+std::string BaselineDelete(const DeleteInput& in);
 
 // ---- INSERT of texts (W2) -------------------------------------------------
 
@@ -93,6 +110,8 @@ struct NumberInsertInput {
 NumberInsertInput MakeNumberInsert(std::size_t values);
 void Fill(clsINSERT& sql, const NumberInsertInput& in);
 std::string BaselineNumberInsert(const NumberInsertInput& in);
+// The baseline's text of one value, written over `out`.
+void BaselineNumberText(std::string& out, const NumberSpec& value);
 
 // ---- Table resolution (W5) ------------------------------------------------
 

@@ -1,7 +1,7 @@
 // Prints the one table of `make bench` from the three result files that
 // bench/run writes into a directory:
 //
-//   builders.json  Google Benchmark output (median of the repetitions)
+//   builders.json  Google Benchmark output (every repetition)
 //   memory.json    tolvane-bench-memory output
 //   peer.json      bench/peers/peer.js output
 //
@@ -69,17 +69,31 @@ const FULL = 32766;
 const SMALL = 1000;
 const peerName = peer.peer;
 
-// W1 to W4: the build against the references.
+// No target: shown for context, not counted.
+function info(workload, tolvane, reference, referenceText, ratio) {
+  rows.push([workload, tolvane, reference, referenceText, times(ratio), '—', '—']);
+}
+
+// W1 to W4 and D1: the build of a filled builder against the references,
+// then the whole statement (construct, fill, build, destroy) against fmt,
+// which writes it straight from the inputs.
+const FMT = 'fmt 9 format_to (compiled)';
 const shapes = [
-  ['W1 typical SELECT', 'W1', '', true],
-  ['W2 INSERT, 32,766 texts', 'W2', `/${FULL}`, true],
-  ['W3 INSERT, 32,766 numbers', 'W3', `/${FULL}`, false],
-  ['W4 SELECT, 32,766 columns + conditions', 'W4', `/${FULL}`, true],
+  // label, id, size, baseline limit, fmt limit, fill + build limit, peer
+  ['W1 typical SELECT', 'W1', '', 1.5, 1.0, 4, true],
+  ['W2 INSERT, 32,766 texts', 'W2', `/${FULL}`, 1.5, null, 1.0, true],
+  ['W3 INSERT, 32,766 numbers', 'W3', `/${FULL}`, 1.0, null, null, false],
+  ['W4 SELECT, 32,766 columns + conditions', 'W4', `/${FULL}`, 1.5, null, null, true],
+  ['D1 DELETE, the W1 conditions', 'D1', '', 1.5, null, 4, false],
 ];
-for (const [label, id, size, hasPeer] of shapes) {
+for (const [label, id, size, baseLimit, fmtLimit, fillLimit, hasPeer] of shapes) {
   const t = run(`${id}/Tolvane${size}`);
   const b = run(`${id}/Baseline${size}`);
-  atMost(label, time(t.ns), 'hand-written baseline', time(b.ns), t.ns / b.ns, 1.5);
+  const f = run(`${id}/Fmt${size}`);
+  const fb = run(`${id}/FillBuild${size}`);
+  atMost(label, time(t.ns), 'hand-written baseline', time(b.ns), t.ns / b.ns, baseLimit);
+  if (fmtLimit !== null) atMost(label, time(t.ns), FMT, time(f.ns), t.ns / f.ns, fmtLimit);
+  else info(label, time(t.ns), FMT, time(f.ns), t.ns / f.ns);
   if (id === 'W2') {
     const m = run(`W2/Memcpy${size}`);
     atMost(label, time(t.ns), `memcpy of the ${mib(m.bytes)} output`, time(m.ns), t.ns / m.ns, 4);
@@ -87,6 +101,25 @@ for (const [label, id, size, hasPeer] of shapes) {
   if (hasPeer) {
     const p = peer[id];
     atLeast(label, time(t.ns), `${peerName} toString()`, time(p.ns), p.ns / t.ns, 20);
+  }
+  const fillLabel = `${id} fill + build`;
+  if (fillLimit !== null) atMost(fillLabel, time(fb.ns), FMT, time(f.ns), fb.ns / f.ns, fillLimit);
+  else info(fillLabel, time(fb.ns), FMT, time(f.ns), fb.ns / f.ns);
+}
+
+// Dialects: MySQL literals (apostrophe, backslash and NUL scanned for) and
+// PostgreSQL parameters ("$n" placeholders, a vector of values) against the
+// Standard literal build of the same shape, from filled and filled anew.
+for (const [id, size] of [['W1', ''], ['W4', `/${FULL}`]]) {
+  const standard = run(`${id}/Tolvane${size}`);
+  const standardFill = run(`${id}/FillBuild${size}`);
+  for (const [kind, name] of [['MySQL', 'MySQL literals'], ['PgParams', 'PostgreSQL parameters']]) {
+    const d = run(`${id}/${kind}${size}`);
+    const df = run(`${id}/${kind}FillBuild${size}`);
+    atMost(`${id} ${name}`, time(d.ns), 'Standard literal build', time(standard.ns),
+      d.ns / standard.ns, 1.3);
+    atMost(`${id} ${name}, fill + build`, time(df.ns), 'Standard fill + build',
+      time(standardFill.ns), df.ns / standardFill.ns, 1.3);
   }
 }
 
@@ -125,9 +158,10 @@ if (machine) out.push(machine, '');
 out.push(line(header));
 out.push(`|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`);
 for (const r of rows) out.push(line(r));
-const failed = rows.filter((r) => r[6] !== 'pass').length;
+const targets = rows.filter((r) => r[6] !== '—');
+const failed = targets.filter((r) => r[6] !== 'pass').length;
 out.push('');
-out.push(`${rows.length - failed} of ${rows.length} targets hold.`);
+out.push(`${targets.length - failed} of ${targets.length} targets hold.`);
 
 // Context for reading the table, not targets of their own.
 const fill = run('W5/Fill');
@@ -141,6 +175,9 @@ const baselineGrowth = [['W1', 'W1x'], ['W2', 'W2'], ['W3', 'W3'], ['W4', 'W4']]
 out.push('Notes:');
 out.push(`- Times are the best of ${repetitions} interleaved repetitions (wall clock); ratios ` +
   'compare results of the same run.');
+out.push(`- fmt writes each statement from the inputs with compiled format strings ` +
+  `(FMT_COMPILE); W1 with its format string parsed at run time takes ` +
+  `${time(run('W1/FmtRuntime').ns)}. Rows marked — have no target.`);
 out.push(`- W5 times the column adds alone; the whole fill (32,766 tables, then the columns) ` +
   `takes ${time(fill.ns)}.`);
 out.push(`- W6 growth of the hand-written baseline for comparison: ${baselineGrowth}.`);
