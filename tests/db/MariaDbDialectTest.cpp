@@ -625,6 +625,24 @@ TEST_F(MariaDbDialect, StandardDatesAndNumbersDoNotLand) {
         (std::vector<std::vector<std::string>>{{"1", "2024-03-01", ""}, {"2", "", "1,234.50"}}));
 }
 
+// A parameter never passes the lexer, so the session's backslash rule does
+// not touch it: the same texts come back exactly with NO_BACKSLASH_ESCAPES.
+TEST_F(MariaDbDialect, ParametersAreDataInEitherSqlMode) {
+    CreateTextTable("either_mode");
+    Query("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')");
+    const std::string texts[] = {kBreakout, "\\0"s, "\\'\0"s, "it''s"};
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        const auto id = static_cast<long long>(i);
+        SCOPED_TRACE(Printable(texts[i]));
+        Run(InsertRow("either_mode", id, "s", SqlValue(texts[i])), Route::Parameters);
+        EXPECT_EQ(Run(SelectIdsWhereText("either_mode", texts[i]), Route::Parameters).rows,
+                  (std::vector<std::vector<std::string>>{{std::to_string(id)}}));
+    }
+    EXPECT_EQ(TextRows("either_mode"),
+              (std::map<long long, std::string>{
+                  {0, texts[0]}, {1, texts[1]}, {2, texts[2]}, {3, texts[3]}}));
+}
+
 // ---- One statement, never two -----------------------------------------------
 
 TEST_F(MariaDbDialect, ATextOfTwoStatementsIsRefusedBothWays) {
