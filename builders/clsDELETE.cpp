@@ -1,6 +1,18 @@
 #include "clsDELETE.h"
 
+#include <utility>
+
 namespace tolvane {
+
+// Copy, then a move that cannot fail: member-wise assignment could stop
+// halfway and leave lists and indexes that do not belong together.
+clsDELETE& clsDELETE::operator=(const clsDELETE& other) {
+    if (this != &other) {
+        clsDELETE copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 void clsDELETE::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
     if (strTableName.empty()) return;
@@ -16,10 +28,20 @@ void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    const SqlValue& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
-    conditions_.push_back({std::string(strConditionColumnName),
-                           detail::Comparison{eOperator, {varVal, eValDataType, bDoNotTranslate}}});
+    AddConditionColumn(strConditionColumnName, eOperator, SqlValue(varVal), eValDataType,
+                       bDoNotTranslate);
+}
+
+void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                                   SqlValue&& varVal, SqlDataType eValDataType,
+                                   bool bDoNotTranslate) {
+    if (strConditionColumnName.empty()) return;
+    const std::size_t valueSize = detail::EstimateValueSize(varVal);
+    conditions_.push_back(
+        {std::string(strConditionColumnName),
+         detail::Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
     // "." column " IS NOT NULL " value " AND "; the prefix is added at build time.
-    conditionBytes_ += strConditionColumnName.size() + 19 + detail::EstimateValueSize(varVal);
+    conditionBytes_ += strConditionColumnName.size() + 19 + valueSize;
 }
 
 void clsDELETE::AddCustomCondition(std::string_view strCustomCondition) {

@@ -18,6 +18,15 @@ namespace tolvane {
 
 class TOLVANE_API clsDELETE {
   public:
+    clsDELETE() = default;
+    // Copies are all-or-nothing: a copy or an assignment that runs out of
+    // memory throws std::bad_alloc and leaves the target as it was.
+    clsDELETE(const clsDELETE&) = default;
+    clsDELETE(clsDELETE&&) noexcept = default;
+    clsDELETE& operator=(const clsDELETE& other);
+    clsDELETE& operator=(clsDELETE&&) noexcept = default;
+    ~clsDELETE() = default;
+
     // Sets the table and its alias; both are replaced on every call with a
     // non-empty name, so a later call without an alias drops an earlier one.
     // An empty name changes nothing, not even the alias. The alias, when
@@ -33,6 +42,10 @@ class TOLVANE_API clsDELETE {
     //   ("id", opEqual, 42, dtNumber)  ->  "DELETE FROM t WHERE t.id = 42"
     void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
                             const SqlValue& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false);
+    // The same, moving a value passed as an rvalue in rather than copying it.
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            SqlValue&& varVal, SqlDataType eValDataType = dtString,
                             bool bDoNotTranslate = false);
 
     // Sets a complete WHERE condition written by the caller. While it is set

@@ -23,14 +23,26 @@ namespace tolvane {
 // Columns and values are independent lists: nothing pairs or counts them.
 class TOLVANE_API clsINSERT {
   public:
+    clsINSERT() = default;
+    // Copies are all-or-nothing: a copy or an assignment that runs out of
+    // memory throws std::bad_alloc and leaves the target as it was.
+    clsINSERT(const clsINSERT&) = default;
+    clsINSERT(clsINSERT&&) noexcept = default;
+    clsINSERT& operator=(const clsINSERT& other);
+    clsINSERT& operator=(clsINSERT&&) noexcept = default;
+    ~clsINSERT() = default;
+
     // Sets the table name, replacing an earlier one. An empty name is ignored
     // and the earlier name stays. Nothing is trimmed.
     void AddTable(std::string_view strTableName);
 
     // Appends a value, written by its data type code (default dtString) or
     // unchanged when bDoNotTranslate is set. A value whose text form is empty
-    // is ignored. A null throws SqlRenderError and stores nothing.
+    // is ignored. A null throws SqlRenderError and stores nothing. A value
+    // passed as an rvalue is moved in rather than copied.
     void AddValue(const SqlValue& varVal, SqlDataType eValDataType = dtString,
+                  bool bDoNotTranslate = false);
+    void AddValue(SqlValue&& varVal, SqlDataType eValDataType = dtString,
                   bool bDoNotTranslate = false);
 
     // Appends a column name; an empty name is ignored. Repeats are kept.

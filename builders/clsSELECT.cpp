@@ -1,8 +1,19 @@
 #include "clsSELECT.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace tolvane {
+
+// Copy, then a move that cannot fail: member-wise assignment could stop
+// halfway and leave lists and indexes that do not belong together.
+clsSELECT& clsSELECT::operator=(const clsSELECT& other) {
+    if (this != &other) {
+        clsSELECT copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 // Table positions are counted in 16 bits, signed: a search over more tables
 // than kTableSearchLimit always overflows, and a search over exactly that many
@@ -85,13 +96,23 @@ void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    bool bDoNotTranslate, std::string_view strColumnAlias,
                                    std::string_view strTableName, std::string_view strTableAlias) {
     if (strConditionColumnName.empty()) return;
+    AddConditionColumn(strConditionColumnName, eOperator, SqlValue(varVal), eValDataType,
+                       bDoNotTranslate, strColumnAlias, strTableName, strTableAlias);
+}
+
+void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                                   SqlValue&& varVal, SqlDataType eValDataType,
+                                   bool bDoNotTranslate, std::string_view strColumnAlias,
+                                   std::string_view strTableName, std::string_view strTableAlias) {
+    if (strConditionColumnName.empty()) return;
+    const std::size_t valueSize = detail::EstimateValueSize(varVal);
     ConditionEntry& entry = conditions_.emplace_back(
         ConditionEntry{{std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
-                       {eOperator, {varVal, eValDataType, bDoNotTranslate}}});
+                       {eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
     entry.column.table = ResolveTable(strTableName, strTableAlias);
     // prefix column-or-alias " IS NOT NULL " value " AND "
     listBytes_ += PrefixSize(entry.column.table) + strConditionColumnName.size() +
-                  strColumnAlias.size() + 18 + detail::EstimateValueSize(varVal);
+                  strColumnAlias.size() + 18 + valueSize;
 }
 
 void clsSELECT::AddCustomCondition(std::string_view strCustomCondition) {

@@ -29,6 +29,15 @@ namespace tolvane {
 
 class TOLVANE_API clsSELECT {
   public:
+    clsSELECT() = default;
+    // Copies are all-or-nothing: a copy or an assignment that runs out of
+    // memory throws std::bad_alloc and leaves the target as it was.
+    clsSELECT(const clsSELECT&) = default;
+    clsSELECT(clsSELECT&&) noexcept = default;
+    clsSELECT& operator=(const clsSELECT& other);
+    clsSELECT& operator=(clsSELECT&&) noexcept = default;
+    ~clsSELECT() = default;
+
     // Appends a table to the FROM list. Ignored when strTableName is empty.
     // An empty alias leaves the table without one.
     //   AddTable("Table_A"); AddTable("Table_B", "b");
@@ -74,8 +83,14 @@ class TOLVANE_API clsSELECT {
     //   -> "... WHERE Field_2 IS NULL "       (empty value: blank after IS NULL)
     // Throws std::overflow_error when the table search hits its size limit;
     // the condition has been appended, with everything but its table, by then.
+    // A value passed as an rvalue is moved in rather than copied.
     void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
                             const SqlValue& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false, std::string_view strColumnAlias = {},
+                            std::string_view strTableName = {},
+                            std::string_view strTableAlias = {});
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            SqlValue&& varVal, SqlDataType eValDataType = dtString,
                             bool bDoNotTranslate = false, std::string_view strColumnAlias = {},
                             std::string_view strTableName = {},
                             std::string_view strTableAlias = {});

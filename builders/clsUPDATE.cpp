@@ -1,6 +1,18 @@
 #include "clsUPDATE.h"
 
+#include <utility>
+
 namespace tolvane {
+
+// Copy, then a move that cannot fail: member-wise assignment could stop
+// halfway and leave lists and indexes that do not belong together.
+clsUPDATE& clsUPDATE::operator=(const clsUPDATE& other) {
+    if (this != &other) {
+        clsUPDATE copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 void clsUPDATE::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
     if (strTableName.empty()) return;
@@ -16,15 +28,30 @@ void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    const SqlValue& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
-    conditions_.push_back({std::string(strConditionColumnName),
-                           detail::Comparison{eOperator, {varVal, eValDataType, bDoNotTranslate}}});
+    AddConditionColumn(strConditionColumnName, eOperator, SqlValue(varVal), eValDataType,
+                       bDoNotTranslate);
+}
+
+void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                                   SqlValue&& varVal, SqlDataType eValDataType,
+                                   bool bDoNotTranslate) {
+    if (strConditionColumnName.empty()) return;
+    conditions_.push_back(
+        {std::string(strConditionColumnName),
+         detail::Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
 }
 
 void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, const SqlValue& varVal,
                                 SqlDataType eValDataType, bool bDoNotTranslate) {
     if (strUpdateColumnName.empty()) return;
+    AddUpdateColumn(strUpdateColumnName, SqlValue(varVal), eValDataType, bDoNotTranslate);
+}
+
+void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, SqlValue&& varVal,
+                                SqlDataType eValDataType, bool bDoNotTranslate) {
+    if (strUpdateColumnName.empty()) return;
     updateColumns_.push_back(
-        {std::string(strUpdateColumnName), {varVal, eValDataType, bDoNotTranslate}});
+        {std::string(strUpdateColumnName), {std::move(varVal), eValDataType, bDoNotTranslate}});
 }
 
 void clsUPDATE::AddCustomCondition(std::string_view strCustomCondition) {

@@ -18,6 +18,15 @@ namespace tolvane {
 
 class TOLVANE_API clsUPDATE {
   public:
+    clsUPDATE() = default;
+    // Copies are all-or-nothing: a copy or an assignment that runs out of
+    // memory throws std::bad_alloc and leaves the target as it was.
+    clsUPDATE(const clsUPDATE&) = default;
+    clsUPDATE(clsUPDATE&&) noexcept = default;
+    clsUPDATE& operator=(const clsUPDATE& other);
+    clsUPDATE& operator=(clsUPDATE&&) noexcept = default;
+    ~clsUPDATE() = default;
+
     // Sets the target table and its alias; both are replaced on every call
     // with a non-empty name, so a later call without an alias drops an
     // earlier one. An empty name changes nothing, not even the alias.
@@ -39,6 +48,10 @@ class TOLVANE_API clsUPDATE {
     void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
                             const SqlValue& varVal, SqlDataType eValDataType = dtString,
                             bool bDoNotTranslate = false);
+    // The same, moving a value passed as an rvalue in rather than copying it.
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            SqlValue&& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false);
 
     // Appends one SET item: column, a copy of the value, data type and
     // DoNotTranslate flag, stored unchecked. An empty column name stores
@@ -47,6 +60,9 @@ class TOLVANE_API clsUPDATE {
     //   ("Field_1", {}), ("Field_2", "x")
     //     ->  "UPDATE Table_A SET Table_A.Field_1 = , Table_A.Field_2 = 'x'"
     void AddUpdateColumn(std::string_view strUpdateColumnName, const SqlValue& varVal,
+                         SqlDataType eValDataType = dtString, bool bDoNotTranslate = false);
+    // The same, moving a value passed as an rvalue in rather than copying it.
+    void AddUpdateColumn(std::string_view strUpdateColumnName, SqlValue&& varVal,
                          SqlDataType eValDataType = dtString, bool bDoNotTranslate = false);
 
     // Sets a complete WHERE condition written by the caller. While it is set
