@@ -1,0 +1,810 @@
+// What the builders do when memory runs out.
+//
+// This executable replaces the global operator new and delete with versions
+// over malloc and free (so the sanitizers still see every block) that can be
+// told to fail from the N-th allocation on, or at the N-th only. Every add,
+// build, clear, copy and assignment of the builders is swept over N from 0
+// until it runs without an injected failure, at several fill levels, and
+// checked:
+//   - a build never throws and returns the whole statement or the empty
+//     text, and the next build returns the whole statement again;
+//   - an add, a copy or an assignment completes or throws std::bad_alloc; a
+//     builder it completed on shows what a builder that never ran out of
+//     memory shows, and one it failed on shows what it showed before: the
+//     same builds, the same table resolution and the same buffer sizes asked
+//     for by a build, which show its size bookkeeping. A copy's source stays
+//     as it is.
+// Only the code under test runs while failures are armed; every check, and
+// everything GoogleTest allocates, comes after the plan is disarmed.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clsDELETE.h"
+#include "clsINSERT.h"
+#include "clsSELECT.h"
+#include "clsUPDATE.h"
+
+// ---- Allocation with injected failures ------------------------------------
+
+namespace {
+
+enum class Failing { Never, FromNth, OnlyNth };
+
+struct Plan {
+    Failing failing = Failing::Never;
+    std::size_t nth = 0;
+    std::size_t seen = 0;      // allocations asked for since the plan was armed
+    std::size_t injected = 0;  // of those, failed on purpose
+};
+Plan plan;
+
+// The sizes asked for while recording, in order: the first kMaxRecorded of
+// them, and how many there were.
+constexpr std::size_t kMaxRecorded = 256;
+struct Recording {
+    bool on = false;
+    std::size_t count = 0;
+    std::array<std::size_t, kMaxRecorded> sizes{};
+};
+Recording recording;
+
+bool FailsNow() noexcept {
+    if (plan.failing == Failing::Never) return false;
+    const std::size_t index = plan.seen++;
+    const bool fail = plan.failing == Failing::FromNth ? index >= plan.nth : index == plan.nth;
+    if (fail) ++plan.injected;
+    return fail;
+}
+
+void* Allocate(std::size_t size, std::size_t alignment) noexcept {
+    if (FailsNow()) return nullptr;
+    if (recording.on) {
+        if (recording.count < kMaxRecorded) recording.sizes[recording.count] = size;
+        ++recording.count;
+    }
+    if (size == 0) size = 1;
+    if (alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) return std::malloc(size);
+    // aligned_alloc takes only a multiple of the alignment.
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
+    if (void* p = Allocate(size, alignment)) return p;
+    throw std::bad_alloc();
+}
+
+std::size_t Align(std::align_val_t alignment) {
+    return static_cast<std::size_t>(alignment);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return AllocateOrThrow(size, 0);
+}
+void* operator new[](std::size_t size) {
+    return AllocateOrThrow(size, 0);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size, 0);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size, 0);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return AllocateOrThrow(size, Align(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return AllocateOrThrow(size, Align(alignment));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return Allocate(size, Align(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return Allocate(size, Align(alignment));
+}
+
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+namespace tolvane {
+
+// Read access to what no build shows: the aggregate columns, and where the
+// lists and the table index must grow.
+struct clsSELECTTestAccess {
+    static std::size_t AggregateCount(const clsSELECT& s) { return s.aggregateColumns_.size(); }
+    static bool ListsFull(const clsSELECT& s) {
+        return s.tables_.size() == s.tables_.capacity() &&
+               s.selectColumns_.size() == s.selectColumns_.capacity() &&
+               s.conditions_.size() == s.conditions_.capacity() &&
+               s.orderColumns_.size() == s.orderColumns_.capacity() &&
+               s.aggregateColumns_.size() == s.aggregateColumns_.capacity();
+    }
+    static std::size_t NameBuckets(const clsSELECT& s) { return s.tableByName_.bucket_count(); }
+    static std::size_t AliasBuckets(const clsSELECT& s) { return s.tableByAlias_.bucket_count(); }
+};
+
+namespace {
+
+using Access = clsSELECTTestAccess;
+
+// ---- Running a call under a plan -------------------------------------------
+
+enum class Outcome { Completed, BadAlloc, OtherException };
+
+const char* Describe(Outcome o) {
+    switch (o) {
+        case Outcome::Completed:
+            return "completed";
+        case Outcome::BadAlloc:
+            return "threw std::bad_alloc";
+        case Outcome::OtherException:
+            return "threw something other than std::bad_alloc";
+    }
+    return "?";
+}
+
+struct ArmedRun {
+    Outcome outcome;
+    std::size_t injected;  // failures the call met
+};
+
+template <class Call>
+ArmedRun RunArmed(Failing failing, std::size_t nth, Call&& call) {
+    plan = Plan{failing, nth, 0, 0};
+    Outcome outcome = Outcome::Completed;
+    try {
+        call();
+    } catch (const std::bad_alloc&) {
+        outcome = Outcome::BadAlloc;
+    } catch (...) {
+        outcome = Outcome::OtherException;
+    }
+    const std::size_t injected = plan.injected;
+    plan = Plan{};
+    return {outcome, injected};
+}
+
+// No call here comes near this many allocations.
+constexpr std::size_t kSweepCap = 2000;
+
+// Runs step(failing, n) for n = 0, 1, ..., first failing from the n-th
+// allocation on, then at the n-th only. step returns whether to go on: true
+// while its call met an injected failure and its checks held.
+template <class Step>
+void Sweep(Step&& step) {
+    for (const Failing failing : {Failing::FromNth, Failing::OnlyNth}) {
+        SCOPED_TRACE(failing == Failing::FromNth ? "failing from the N-th allocation on"
+                                                 : "failing at the N-th allocation only");
+        std::size_t n = 0;
+        while (n < kSweepCap && step(failing, n))
+            ++n;
+        ASSERT_LT(n, kSweepCap) << "the call still meets injected failures";
+    }
+}
+
+// ---- What a builder shows ---------------------------------------------------
+
+constexpr std::array<SqlDialect, 4> kDialects = {SqlDialect::Standard, SqlDialect::SQLite,
+                                                 SqlDialect::PostgreSQL, SqlDialect::MySQL};
+
+const char* Name(SqlDialect d) {
+    switch (d) {
+        case SqlDialect::Standard:
+            return "Standard";
+        case SqlDialect::SQLite:
+            return "SQLite";
+        case SqlDialect::PostgreSQL:
+            return "PostgreSQL";
+        case SqlDialect::MySQL:
+            return "MySQL";
+    }
+    return "?";
+}
+
+void PrintStatement(const SqlStatement& st, std::ostream* os) {
+    *os << "[" << st.text << "]";
+    for (const SqlParameter& p : st.parameters)
+        *os << " {" << static_cast<int>(p.type) << " [" << p.text << "]}";
+}
+
+// Everything of a builder's state that its operations let one see.
+struct Snapshot {
+    std::vector<SqlStatement> builds;  // every build overload; the literal ones without parameters
+    std::vector<std::size_t> buildAllocations;  // sizes the plain build asks for, in order
+    std::size_t buildAllocationCount = 0;
+    std::string resolution;      // clsSELECT: columns resolved by every known table name and alias
+    std::size_t aggregates = 0;  // clsSELECT: aggregate columns, which no build writes
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+// Where two snapshots differ first, both sides shown. Build i is the i-th
+// of BuildCalls().
+std::string Difference(const Snapshot& got, const Snapshot& expected) {
+    std::ostringstream os;
+    for (std::size_t i = 0; i < got.builds.size() && i < expected.builds.size(); ++i) {
+        if (got.builds[i] == expected.builds[i]) continue;
+        os << "build " << i << " gives\n  ";
+        PrintStatement(got.builds[i], &os);
+        os << "\ninstead of\n  ";
+        PrintStatement(expected.builds[i], &os);
+        return os.str();
+    }
+    if (got.buildAllocations != expected.buildAllocations ||
+        got.buildAllocationCount != expected.buildAllocationCount) {
+        os << "the build allocates";
+        for (const std::size_t size : got.buildAllocations)
+            os << " " << size;
+        os << " bytes instead of";
+        for (const std::size_t size : expected.buildAllocations)
+            os << " " << size;
+        return os.str();
+    }
+    if (got.resolution != expected.resolution) {
+        os << "columns resolve as\n  [" << got.resolution << "]\ninstead of\n  ["
+           << expected.resolution << "]";
+        return os.str();
+    }
+    if (got.aggregates != expected.aggregates) {
+        os << got.aggregates << " aggregate columns instead of " << expected.aggregates;
+        return os.str();
+    }
+    return "nothing differs";
+}
+
+template <class Builder>
+struct BuildCall {
+    std::string name;
+    std::function<SqlStatement(const Builder&)> build;
+};
+
+// Every build overload of a builder, the plain one first.
+template <class Traits>
+const std::vector<BuildCall<typename Traits::Builder>>& BuildCalls() {
+    using Builder = typename Traits::Builder;
+    static const std::vector<BuildCall<Builder>> calls = [] {
+        std::vector<BuildCall<Builder>> all = {{"plain build", [](const Builder& b) {
+                                                    return SqlStatement{Traits::Build(b), {}};
+                                                }}};
+        for (const SqlDialect d : kDialects) {
+            all.push_back({std::string("build for ") + Name(d), [d](const Builder& b) {
+                               return SqlStatement{Traits::Build(b, d), {}};
+                           }});
+            all.push_back({std::string("build with parameters for ") + Name(d),
+                           [d](const Builder& b) { return Traits::BuildWithParameters(b, d); }});
+        }
+        return all;
+    }();
+    return calls;
+}
+
+template <class Traits>
+Snapshot Snap(const typename Traits::Builder& b) {
+    Snapshot s;
+    for (const auto& call : BuildCalls<Traits>())
+        s.builds.push_back(call.build(b));
+    recording = Recording{};
+    recording.on = true;
+    const std::string text = Traits::Build(b);
+    recording.on = false;
+    const std::size_t kept = recording.count < kMaxRecorded ? recording.count : kMaxRecorded;
+    s.buildAllocations.assign(recording.sizes.begin(),
+                              recording.sizes.begin() + static_cast<std::ptrdiff_t>(kept));
+    s.buildAllocationCount = recording.count;
+    Traits::Observe(b, s);
+    return s;
+}
+
+// ---- Fixtures -----------------------------------------------------------------
+
+// Fill levels: empty; a few entries, with room left in every list; 8 entries,
+// which fill vectors grown one by one (capacity 1, 2, 4, 8), so the next add
+// moves a list; 13 tables, which fill the 13 buckets of clsSELECT's table
+// index, so the next new name or alias rehashes it.
+constexpr int kFewLevel = 3;
+constexpr int kFullListLevel = 8;
+constexpr int kFullIndexLevel = 13;
+constexpr std::array<int, 4> kLevels = {0, kFewLevel, kFullListLevel, kFullIndexLevel};
+
+// Names and texts are longer than any short-string buffer, so that copying
+// one allocates and can fail.
+std::string Numbered(std::string_view stem, int i) {
+    return std::string(stem) + "_" + std::to_string(i) + "_with_a_long_name";
+}
+
+const std::string kLongText = "a text longer than a short-string buffer, it's quoted";
+
+struct FixtureValue {
+    SqlValue value;
+    SqlDataType type;
+    bool raw;
+};
+
+// One value of each data type, with texts long enough that rendering them
+// allocates on the way (the exact decimal of a number, the digits of a
+// Standard number).
+const std::vector<FixtureValue>& FixtureValues() {
+    static const std::vector<FixtureValue> values = {
+        {SqlValue(kLongText), dtString, false},
+        {SqlValue("12,345,678,901,234,567,890.125"), dtNumber, false},
+        {SqlValue("98765432109876543210987.654"), dtStandard, false},
+        {SqlValue(std::chrono::year{2024} / 3 / 1), dtDate, false},
+        {SqlValue("03/01/2024 13:05 and then some more text"), dtDate, false},
+        {SqlValue(true), dtBoolean, false},
+        {SqlValue(-1234.5), dtNumber, false},
+        {SqlValue("CURRENT_TIMESTAMP - INTERVAL '1' DAY"), dtString, true},
+    };
+    return values;
+}
+
+const FixtureValue& ValueAt(int i) {
+    return FixtureValues()[static_cast<std::size_t>(i) % FixtureValues().size()];
+}
+
+// What a test case does to a builder.
+template <class Builder>
+struct Operation {
+    std::string name;
+    std::function<void(Builder&)> call;
+    // ClearSQL and nothing else: an empty builder stays as it is, and it
+    // allocates nothing. Every other operation here copies a long text or,
+    // at kFullListLevel, grows a list, so its first allocation can fail.
+    bool clears = false;
+};
+
+// Values handed to the add operations, made before any plan is armed.
+const SqlValue kAddedText(std::string("an added text value, longer than a short string"));
+const SqlValue kAddedNumber(1234.5);
+const SqlValue kAddedDate(std::chrono::year{1984} / 7 / 4);
+const SqlValue kAddedBoolean(false);
+
+const std::string kAddedTable = "added_table_with_a_name_longer_than_any_fixture_name";
+const std::string kAddedAlias = "added_alias_with_a_long_name";
+const std::string kAddedColumn = "added_column_with_a_long_name";
+const std::string kAddedCustom = "added_custom_condition IS NOT NULL OR 1 = 1";
+
+// ---- clsINSERT ----------------------------------------------------------------
+
+struct InsertTraits {
+    using Builder = clsINSERT;
+    static constexpr const char* kName = "clsINSERT";
+
+    static std::string Build(const clsINSERT& b) { return b.BuildINSERT(); }
+    static std::string Build(const clsINSERT& b, SqlDialect d) { return b.BuildINSERT(d); }
+    static SqlStatement BuildWithParameters(const clsINSERT& b, SqlDialect d) {
+        return b.BuildINSERTWithParameters(d);
+    }
+    static void Observe(const clsINSERT&, Snapshot&) {}
+
+    static void Fill(clsINSERT& b, int level) {
+        if (level == 0) return;
+        b.AddTable("fixture_insert_table_name");
+        for (int i = 0; i < level; ++i) {
+            b.AddColumn(Numbered("column", i));
+            const FixtureValue& v = ValueAt(i);
+            b.AddValue(v.value, v.type, v.raw);
+        }
+    }
+
+    static std::vector<Operation<clsINSERT>> Operations() {
+        return {
+            {"AddTable", [](clsINSERT& b) { b.AddTable(kAddedTable); }},
+            {"AddColumn", [](clsINSERT& b) { b.AddColumn(kAddedColumn); }},
+            {"AddValue text", [](clsINSERT& b) { b.AddValue(kAddedText); }},
+            {"AddValue number", [](clsINSERT& b) { b.AddValue(kAddedNumber, dtNumber); }},
+            {"AddValue date", [](clsINSERT& b) { b.AddValue(kAddedDate, dtDate); }},
+            {"AddValue boolean", [](clsINSERT& b) { b.AddValue(kAddedBoolean, dtBoolean); }},
+            {"ClearSQL", [](clsINSERT& b) { b.ClearSQL(); }, true},
+        };
+    }
+};
+
+// ---- clsUPDATE ----------------------------------------------------------------
+
+struct UpdateTraits {
+    using Builder = clsUPDATE;
+    static constexpr const char* kName = "clsUPDATE";
+
+    static std::string Build(const clsUPDATE& b) { return b.BuildUPDATE(); }
+    static std::string Build(const clsUPDATE& b, SqlDialect d) { return b.BuildUPDATE(d); }
+    static SqlStatement BuildWithParameters(const clsUPDATE& b, SqlDialect d) {
+        return b.BuildUPDATEWithParameters(d);
+    }
+    static void Observe(const clsUPDATE&, Snapshot&) {}
+
+    static void Fill(clsUPDATE& b, int level) {
+        if (level == 0) return;
+        // A short alias: replacing it with a long one allocates.
+        b.AddTable("fixture_update_table_name", "u");
+        for (int i = 0; i < level; ++i) {
+            const FixtureValue& v = ValueAt(i);
+            b.AddUpdateColumn(Numbered("set", i), v.value, v.type, v.raw);
+            const FixtureValue& w = ValueAt(i + 1);
+            b.AddConditionColumn(Numbered("where", i), static_cast<SqlOperator>(i % 10), w.value,
+                                 w.type, w.raw);
+        }
+    }
+
+    static std::vector<Operation<clsUPDATE>> Operations() {
+        return {
+            {"AddTable with alias", [](clsUPDATE& b) { b.AddTable(kAddedTable, kAddedAlias); }},
+            {"AddTable without alias", [](clsUPDATE& b) { b.AddTable(kAddedTable); }},
+            {"AddUpdateColumn text",
+             [](clsUPDATE& b) { b.AddUpdateColumn(kAddedColumn, kAddedText); }},
+            {"AddUpdateColumn number",
+             [](clsUPDATE& b) { b.AddUpdateColumn(kAddedColumn, kAddedNumber, dtNumber); }},
+            {"AddConditionColumn text",
+             [](clsUPDATE& b) { b.AddConditionColumn(kAddedColumn, opEqual, kAddedText); }},
+            {"AddConditionColumn date",
+             [](clsUPDATE& b) {
+                 b.AddConditionColumn(kAddedColumn, opGreater, kAddedDate, dtDate);
+             }},
+            {"AddCustomCondition", [](clsUPDATE& b) { b.AddCustomCondition(kAddedCustom); }},
+            {"ClearSQL", [](clsUPDATE& b) { b.ClearSQL(); }, true},
+        };
+    }
+};
+
+// ---- clsDELETE ----------------------------------------------------------------
+
+struct DeleteTraits {
+    using Builder = clsDELETE;
+    static constexpr const char* kName = "clsDELETE";
+
+    static std::string Build(const clsDELETE& b) { return b.BuildDELETE(); }
+    static std::string Build(const clsDELETE& b, SqlDialect d) { return b.BuildDELETE(d); }
+    static SqlStatement BuildWithParameters(const clsDELETE& b, SqlDialect d) {
+        return b.BuildDELETEWithParameters(d);
+    }
+    static void Observe(const clsDELETE&, Snapshot&) {}
+
+    static void Fill(clsDELETE& b, int level) {
+        if (level == 0) return;
+        b.AddTable("fixture_delete_table_name", "d");
+        for (int i = 0; i < level; ++i) {
+            const FixtureValue& v = ValueAt(i);
+            b.AddConditionColumn(Numbered("where", i), static_cast<SqlOperator>(i % 10), v.value,
+                                 v.type, v.raw);
+        }
+    }
+
+    static std::vector<Operation<clsDELETE>> Operations() {
+        return {
+            {"AddTable with alias", [](clsDELETE& b) { b.AddTable(kAddedTable, kAddedAlias); }},
+            {"AddTable without alias", [](clsDELETE& b) { b.AddTable(kAddedTable); }},
+            {"AddConditionColumn text",
+             [](clsDELETE& b) { b.AddConditionColumn(kAddedColumn, opEqual, kAddedText); }},
+            {"AddConditionColumn boolean",
+             [](clsDELETE& b) {
+                 b.AddConditionColumn(kAddedColumn, opEqual, kAddedBoolean, dtBoolean);
+             }},
+            {"AddCustomCondition", [](clsDELETE& b) { b.AddCustomCondition(kAddedCustom); }},
+            {"ClearSQL", [](clsDELETE& b) { b.ClearSQL(); }, true},
+        };
+    }
+};
+
+// ---- clsSELECT ----------------------------------------------------------------
+
+std::string TableName(int i) {
+    return Numbered("table", i);
+}
+std::string TableAlias(int i) {
+    return Numbered("alias", i);
+}
+
+struct SelectTraits {
+    using Builder = clsSELECT;
+    static constexpr const char* kName = "clsSELECT";
+
+    static std::string Build(const clsSELECT& b) { return b.BuildSELECT(); }
+    static std::string Build(const clsSELECT& b, SqlDialect d) { return b.BuildSELECT(d); }
+    static SqlStatement BuildWithParameters(const clsSELECT& b, SqlDialect d) {
+        return b.BuildSELECTWithParameters(d);
+    }
+
+    // Resolution shows in the prefixes of columns added afterwards: one
+    // column for every table name and every alias the tests use, added to a
+    // copy, each written with its resolved table's prefix or none.
+    static void Observe(const clsSELECT& b, Snapshot& s) {
+        s.aggregates = Access::AggregateCount(b);
+        static const std::vector<std::string> names = [] {
+            std::vector<std::string> all = {kAddedTable, kAddedAlias};
+            for (int i = 0; i <= kFullIndexLevel; ++i) {
+                all.push_back(TableName(i));
+                all.push_back(TableAlias(i));
+            }
+            return all;
+        }();
+        clsSELECT probe = b;
+        for (const std::string& text : names) {
+            probe.AddSelectColumn("by_name", text);
+            probe.AddSelectColumn("by_alias", {}, {}, text);
+        }
+        s.resolution = probe.BuildSELECT();
+    }
+
+    // Every list gets `level` entries; columns resolve by name, by alias, by
+    // a name no table has, or not at all.
+    static void Fill(clsSELECT& b, int level) {
+        for (int i = 0; i < level; ++i)
+            b.AddTable(TableName(i), TableAlias(i));
+        for (int i = 0; i < level; ++i) {
+            const std::string byName = i % 4 == 0   ? TableName(i)
+                                       : i % 4 == 2 ? "no_such_table"
+                                                    : "";
+            const std::string byAlias = i % 4 == 1 ? TableAlias(i) : "";
+            b.AddSelectColumn(Numbered("select", i), byName, i % 2 ? "" : Numbered("as", i),
+                              byAlias);
+            b.AddAggregateColumn(Numbered("aggregate", i), Numbered("as", i));
+            const FixtureValue& v = ValueAt(i);
+            b.AddConditionColumn(Numbered("where", i), static_cast<SqlOperator>(i % 10), v.value,
+                                 v.type, v.raw, i % 3 ? "" : Numbered("as", i), byName, byAlias);
+            b.AddOrderColumn(Numbered("order", i), i % 3 ? "" : Numbered("as", i), byName, byAlias,
+                             static_cast<SqlOrder>(i % 3));
+        }
+    }
+
+    static std::vector<Operation<clsSELECT>> Operations() {
+        // Table 0 is in every filled builder, and its name and alias are
+        // indexed; the added ones are in none.
+        const std::string name0 = TableName(0);
+        const std::string alias0 = TableAlias(0);
+        return {
+            {"AddTable new name, new alias",
+             [](clsSELECT& b) { b.AddTable(kAddedTable, kAddedAlias); }},
+            {"AddTable new name, no alias", [](clsSELECT& b) { b.AddTable(kAddedTable); }},
+            {"AddTable indexed name, new alias",
+             [name0](clsSELECT& b) { b.AddTable(name0, kAddedAlias); }},
+            {"AddTable new name, indexed alias",
+             [alias0](clsSELECT& b) { b.AddTable(kAddedTable, alias0); }},
+            {"AddTable indexed name, indexed alias",
+             [name0, alias0](clsSELECT& b) { b.AddTable(name0, alias0); }},
+            {"AddSelectColumn by name",
+             [name0](clsSELECT& b) { b.AddSelectColumn(kAddedColumn, name0); }},
+            {"AddSelectColumn by alias, with column alias",
+             [alias0](clsSELECT& b) { b.AddSelectColumn(kAddedColumn, {}, kAddedAlias, alias0); }},
+            {"AddSelectColumn by unknown name",
+             [](clsSELECT& b) { b.AddSelectColumn(kAddedColumn, kAddedTable); }},
+            {"AddOrderColumn by name",
+             [name0](clsSELECT& b) {
+                 b.AddOrderColumn(kAddedColumn, {}, name0, {}, soDescending);
+             }},
+            {"AddOrderColumn by alias",
+             [alias0](clsSELECT& b) { b.AddOrderColumn(kAddedColumn, kAddedAlias, {}, alias0); }},
+            {"AddConditionColumn by name, text",
+             [name0](clsSELECT& b) {
+                 b.AddConditionColumn(kAddedColumn, opLike, kAddedText, dtString, false, {}, name0);
+             }},
+            {"AddConditionColumn by alias, number",
+             [alias0](clsSELECT& b) {
+                 b.AddConditionColumn(kAddedColumn, opLess, kAddedNumber, dtNumber, false,
+                                      kAddedAlias, {}, alias0);
+             }},
+            {"AddAggregateColumn",
+             [](clsSELECT& b) { b.AddAggregateColumn(kAddedColumn, kAddedAlias); }},
+            {"AddCustomCondition", [](clsSELECT& b) { b.AddCustomCondition(kAddedCustom); }},
+            {"ClearSQL", [](clsSELECT& b) { b.ClearSQL(); }, true},
+        };
+    }
+};
+
+// ---- The sweeps ---------------------------------------------------------------
+
+template <class Traits>
+class OutOfMemoryTest : public ::testing::Test {
+  protected:
+    using Builder = typename Traits::Builder;
+
+    static Builder Filled(int level) {
+        Builder b;
+        Traits::Fill(b, level);
+        return b;
+    }
+};
+
+struct TraitsName {
+    template <class Traits>
+    static std::string GetName(int) {
+        return Traits::kName;
+    }
+};
+
+using AllBuilders = ::testing::Types<InsertTraits, UpdateTraits, DeleteTraits, SelectTraits>;
+TYPED_TEST_SUITE(OutOfMemoryTest, AllBuilders, TraitsName);
+
+// An add either completes, leaving what a builder that never ran out of
+// memory would hold, or throws std::bad_alloc and leaves the builder as it
+// was; either way the same call then completes.
+TYPED_TEST(OutOfMemoryTest, AddIsAllOrNothing) {
+    using Builder = typename TestFixture::Builder;
+    for (const int level : kLevels) {
+        for (const Operation<Builder>& op : TypeParam::Operations()) {
+            SCOPED_TRACE(op.name + " at fill level " + std::to_string(level));
+            Builder reference = TestFixture::Filled(level);
+            const Snapshot before = Snap<TypeParam>(reference);
+            op.call(reference);
+            const Snapshot after = Snap<TypeParam>(reference);
+            // Else a call that changed nothing would pass for a completed one.
+            if (!(op.clears && level == 0)) {
+                ASSERT_TRUE(before != after) << "the call shows no change";
+            }
+
+            bool ok = true;
+            Sweep([&](Failing failing, std::size_t n) {
+                Builder b = TestFixture::Filled(level);
+                const ArmedRun run = RunArmed(failing, n, [&] { op.call(b); });
+                const Snapshot& expected = run.outcome == Outcome::Completed ? after : before;
+                if (n == 0 && failing == Failing::FromNth && level == kFullListLevel &&
+                    !op.clears && run.injected == 0) {
+                    ADD_FAILURE() << "allocated nothing, so no failure was tried";
+                    ok = false;
+                } else if (run.outcome == Outcome::OtherException ||
+                           (run.injected == 0 && run.outcome != Outcome::Completed)) {
+                    ADD_FAILURE() << "N = " << n << ": the call " << Describe(run.outcome);
+                    ok = false;
+                } else if (const Snapshot got = Snap<TypeParam>(b); got != expected) {
+                    ADD_FAILURE() << "N = " << n << ": the call " << Describe(run.outcome)
+                                  << ", and then " << Difference(got, expected);
+                    ok = false;
+                } else if (run.outcome != Outcome::Completed) {
+                    op.call(b);
+                    if (Snap<TypeParam>(b) != after) {
+                        ADD_FAILURE() << "N = " << n << ": the call, repeated after it failed, "
+                                      << "did not leave what it leaves the first time";
+                        ok = false;
+                    }
+                }
+                return ok && run.injected > 0;
+            });
+        }
+    }
+}
+
+// A build never throws and gives the whole statement or nothing, and the
+// builder builds the whole statement again afterwards.
+TYPED_TEST(OutOfMemoryTest, BuildIsWholeOrEmpty) {
+    using Builder = typename TestFixture::Builder;
+    for (const int level : kLevels) {
+        const Builder b = TestFixture::Filled(level);
+        for (const BuildCall<Builder>& call : BuildCalls<TypeParam>()) {
+            SCOPED_TRACE(call.name + " at fill level " + std::to_string(level));
+            const SqlStatement whole = call.build(b);
+            ASSERT_FALSE(whole.text.empty());
+            bool ok = true;
+            Sweep([&](Failing failing, std::size_t n) {
+                std::optional<SqlStatement> got;
+                const ArmedRun run = RunArmed(failing, n, [&] { got = call.build(b); });
+                if (run.outcome != Outcome::Completed) {
+                    ADD_FAILURE() << "N = " << n << ": the build " << Describe(run.outcome);
+                    ok = false;
+                } else if (*got != whole &&
+                           (run.injected == 0 || !got->text.empty() || !got->parameters.empty())) {
+                    std::ostringstream shown;
+                    PrintStatement(*got, &shown);
+                    ADD_FAILURE() << "N = " << n << ", " << run.injected
+                                  << " failures: the build gave " << shown.str();
+                    ok = false;
+                } else if (call.build(b) != whole) {
+                    ADD_FAILURE() << "N = " << n << ": the next build was not the whole statement";
+                    ok = false;
+                }
+                return ok && run.injected > 0;
+            });
+        }
+    }
+}
+
+// A copy is made whole or throws std::bad_alloc, and the source stays as it
+// is.
+TYPED_TEST(OutOfMemoryTest, CopyIsAllOrNothing) {
+    using Builder = typename TestFixture::Builder;
+    for (const int level : kLevels) {
+        SCOPED_TRACE("source at fill level " + std::to_string(level));
+        const Builder source = TestFixture::Filled(level);
+        const Snapshot original = Snap<TypeParam>(source);
+        bool ok = true;
+        Sweep([&](Failing failing, std::size_t n) {
+            std::optional<Builder> copy;
+            const ArmedRun run = RunArmed(failing, n, [&] { copy.emplace(source); });
+            if (run.outcome == Outcome::OtherException ||
+                (run.outcome == Outcome::Completed) != copy.has_value()) {
+                ADD_FAILURE() << "N = " << n << ": the copy " << Describe(run.outcome);
+                ok = false;
+            } else if (Snap<TypeParam>(source) != original) {
+                ADD_FAILURE() << "N = " << n << ": copying changed the source";
+                ok = false;
+            } else if (copy && Snap<TypeParam>(*copy) != original) {
+                ADD_FAILURE() << "N = " << n << ": the copy differs from its source, "
+                              << Difference(Snap<TypeParam>(*copy), original);
+                ok = false;
+            }
+            return ok && run.injected > 0;
+        });
+    }
+}
+
+// Copying a text value when its allocation fails once crashed: libstdc++ 12
+// left a variant whose copy had thrown in a state its destructor could not
+// handle (a segfault, "unreachable" under UBSan).
+TEST(OutOfMemoryTextValueTest, FailedCopyThrowsAndKeepsEverything) {
+    const std::string x64(64, 'x');
+    const SqlValue text(x64);
+    clsINSERT sql;
+    ArmedRun run = RunArmed(Failing::OnlyNth, 0, [&] { sql.AddValue(text); });
+    EXPECT_EQ(run.outcome, Outcome::BadAlloc);
+    EXPECT_EQ(sql.BuildINSERT(), "INSERT INTO ");
+    sql.AddValue(text);
+    EXPECT_EQ(sql.BuildINSERT(), "INSERT INTO  VALUES('" + x64 + "')");
+
+    SqlValue target(std::string(40, 'y'));
+    run = RunArmed(Failing::OnlyNth, 0, [&] { target = text; });
+    EXPECT_EQ(run.outcome, Outcome::BadAlloc);
+    EXPECT_EQ(target.text(), std::string(40, 'y'));
+    EXPECT_EQ(text.text(), x64);
+}
+
+// The growth levels above reach what they are named for.
+TEST(OutOfMemoryFixtureTest, FullLevelsSitAtGrowthPoints) {
+    clsSELECT lists;
+    SelectTraits::Fill(lists, kFullListLevel);
+    EXPECT_TRUE(Access::ListsFull(lists));
+
+    clsSELECT index;
+    SelectTraits::Fill(index, kFullIndexLevel);
+    const std::size_t names = Access::NameBuckets(index);
+    const std::size_t aliases = Access::AliasBuckets(index);
+    index.AddTable(kAddedTable, kAddedAlias);
+    EXPECT_GT(Access::NameBuckets(index), names);
+    EXPECT_GT(Access::AliasBuckets(index), aliases);
+}
+
+}  // namespace
+}  // namespace tolvane
