@@ -771,6 +771,49 @@ TYPED_TEST(OutOfMemoryTest, CopyIsAllOrNothing) {
     }
 }
 
+// An assignment either completes or throws std::bad_alloc and leaves its
+// target as it was, like an add: never the table of the source with the
+// columns of the target. The source stays as it is.
+TYPED_TEST(OutOfMemoryTest, AssignmentIsAllOrNothing) {
+    using Builder = typename TestFixture::Builder;
+    // Targets unlike any source, since they also hold what the operations
+    // add: one with a few entries, one with more of everything than any
+    // source.
+    std::vector<Builder> targets;
+    for (const int level : {kFewLevel, kFullIndexLevel}) {
+        Builder& target = targets.emplace_back(TestFixture::Filled(level));
+        for (const Operation<Builder>& op : TypeParam::Operations())
+            if (!op.clears) op.call(target);
+    }
+    for (const int level : kLevels) {
+        const Builder source = TestFixture::Filled(level);
+        const Snapshot original = Snap<TypeParam>(source);
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            SCOPED_TRACE("source at fill level " + std::to_string(level) + ", target " +
+                         std::to_string(t));
+            const Snapshot before = Snap<TypeParam>(targets[t]);
+            bool ok = true;
+            Sweep([&](Failing failing, std::size_t n) {
+                Builder b = targets[t];
+                const ArmedRun run = RunArmed(failing, n, [&] { b = source; });
+                const Snapshot& expected = run.outcome == Outcome::Completed ? original : before;
+                if (run.outcome == Outcome::OtherException) {
+                    ADD_FAILURE() << "N = " << n << ": the assignment " << Describe(run.outcome);
+                    ok = false;
+                } else if (Snap<TypeParam>(source) != original) {
+                    ADD_FAILURE() << "N = " << n << ": the assignment changed its source";
+                    ok = false;
+                } else if (const Snapshot got = Snap<TypeParam>(b); got != expected) {
+                    ADD_FAILURE() << "N = " << n << ": the assignment " << Describe(run.outcome)
+                                  << ", and then " << Difference(got, expected);
+                    ok = false;
+                }
+                return ok && run.injected > 0;
+            });
+        }
+    }
+}
+
 // Copying a text value when its allocation fails once crashed: libstdc++ 12
 // left a variant whose copy had thrown in a state its destructor could not
 // handle (a segfault, "unreachable" under UBSan).
