@@ -300,8 +300,8 @@ struct RandomRow {
     std::string booleanText;  // "1" or "0"
 };
 
-// NULs among the shared texts: alone, next to a backslash (\\\0 must not
-// read as \\ followed by \0's backslash) and next to an apostrophe.
+// NULs among the shared texts: alone, and before or after a backslash or an
+// apostrophe, where the escapes of two characters meet (\\\0, \0\\).
 void AddNul(TextGenerator& g, std::string& text) {
     static const std::string kNuls[] = {"\0"s, "\\\0"s, "\0\\"s, "\0'"s, "'\0"s};
     std::size_t at = g.Below(text.size() + 1);
