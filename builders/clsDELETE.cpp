@@ -37,6 +37,7 @@ void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
     const std::size_t valueSize = detail::EstimateValueSize(varVal);
+    detail::ReserveFirst(conditions_);
     conditions_.push_back(
         {std::string(strConditionColumnName),
          detail::Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});

@@ -32,12 +32,14 @@ void clsINSERT::AddValue(SqlValue&& varVal, SqlDataType eValDataType, bool bDoNo
     if (varVal.IsNothing() || (varVal.kind() == SqlValue::Kind::Text && varVal.text().empty()))
         return;
     const std::size_t estimate = detail::EstimateValueSize(varVal) + 2;
+    detail::ReserveFirst(values_);
     values_.push_back({std::move(varVal), eValDataType, bDoNotTranslate});
     listBytes_ += estimate;
 }
 
 void clsINSERT::AddColumn(std::string_view strColumnName) {
     if (strColumnName.empty()) return;
+    detail::ReserveFirst(columns_);
     columns_.emplace_back(strColumnName);
     listBytes_ += strColumnName.size() + 2;
 }

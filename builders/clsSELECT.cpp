@@ -27,27 +27,59 @@ std::size_t clsSELECT::ResolveTable(std::string_view strTableName,
     if (count > kTableSearchLimit) throw std::overflow_error("table search overflow");
     // A given name decides alone: a failed name search never tries the alias.
     const bool byName = !strTableName.empty();
-    const FirstTableIndex& index = byName ? tableByName_ : tableByAlias_;
-    const auto found = index.find(byName ? strTableName : strTableAlias);
-    if (found != index.end()) return found->second;
+    const std::size_t found = FindTable(byName ? strTableName : strTableAlias, byName);
+    if (found != kNoTable) return found;
     if (count == kTableSearchLimit) throw std::overflow_error("table search overflow");
     return kNoTable;
 }
 
+// The first table whose name (or alias) is exactly `text`, or kNoTable.
+std::size_t clsSELECT::FindTable(std::string_view text, bool byName) const noexcept {
+    if (tables_.size() > kIndexedTables) {
+        const FirstTableIndex& index = byName ? tableByName_ : tableByAlias_;
+        const auto found = index.find(text);
+        return found == index.end() ? kNoTable : found->second;
+    }
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+        const TableEntry& t = tables_[i];
+        if ((byName ? t.strTableName : t.strTableAlias) == text) return i;
+    }
+    return kNoTable;
+}
+
+// Indexes every table at once, when the list grows past kIndexedTables:
+// into new maps first, so running out of memory leaves the members empty.
+void clsSELECT::IndexTables() {
+    FirstTableIndex byName;
+    FirstTableIndex byAlias;
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+        const TableEntry& t = tables_[i];
+        byName.try_emplace(t.strTableName, i);
+        if (!t.strTableAlias.empty()) byAlias.try_emplace(t.strTableAlias, i);
+    }
+    tableByName_.swap(byName);
+    tableByAlias_.swap(byAlias);
+}
+
 void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
     if (strTableName.empty()) return;
+    detail::ReserveFirst(tables_);
     const std::size_t pos = tables_.size();
     tables_.push_back(TableEntry{std::string(strTableName), std::string(strTableAlias)});
     bool nameIndexed = false;
     try {
         // First added wins: a later table with the same name or alias is
         // listed but never found.
-        if (!tableByName_.contains(strTableName)) {
-            tableByName_.try_emplace(std::string(strTableName), pos);
-            nameIndexed = true;
+        if (pos == kIndexedTables) {
+            IndexTables();
+        } else if (pos > kIndexedTables) {
+            if (!tableByName_.contains(strTableName)) {
+                tableByName_.try_emplace(std::string(strTableName), pos);
+                nameIndexed = true;
+            }
+            if (!strTableAlias.empty() && !tableByAlias_.contains(strTableAlias))
+                tableByAlias_.try_emplace(std::string(strTableAlias), pos);
         }
-        if (!strTableAlias.empty() && !tableByAlias_.contains(strTableAlias))
-            tableByAlias_.try_emplace(std::string(strTableAlias), pos);
     } catch (...) {
         // Out of memory: keep the list and its index in step.
         if (nameIndexed) tableByName_.erase(tables_.back().strTableName);
@@ -62,6 +94,7 @@ void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTabl
 void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view strTableName,
                                 std::string_view strColumnAlias, std::string_view strTableAlias) {
     if (strColumnName.empty()) return;
+    detail::ReserveFirst(selectColumns_);
     SelectColumnEntry& entry = selectColumns_.emplace_back(
         SelectColumnEntry{std::string(strColumnName), std::string(strColumnAlias), kNoTable});
     entry.table = ResolveTable(strTableName, strTableAlias);
@@ -72,6 +105,7 @@ void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view
 void clsSELECT::AddAggregateColumn(std::string_view strAggregateColumnName,
                                    std::string_view strAggregateColumnAlias) {
     if (strAggregateColumnName.empty()) return;
+    detail::ReserveFirst(aggregateColumns_);
     aggregateColumns_.push_back(AggregateColumnEntry{std::string(strAggregateColumnName),
                                                      std::string(strAggregateColumnAlias)});
 }
@@ -82,6 +116,7 @@ void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
     if (strOrderColumnName.empty()) return;
     // The order is stored after the table is resolved, so a failed search
     // leaves the entry with soNone.
+    detail::ReserveFirst(orderColumns_);
     OrderColumnEntry& entry = orderColumns_.emplace_back(OrderColumnEntry{
         {std::string(strOrderColumnName), std::string(strOrderColumnAlias), kNoTable}, soNone});
     entry.column.table = ResolveTable(strTableName, strTableAlias);
@@ -106,6 +141,7 @@ void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    std::string_view strTableName, std::string_view strTableAlias) {
     if (strConditionColumnName.empty()) return;
     const std::size_t valueSize = detail::EstimateValueSize(varVal);
+    detail::ReserveFirst(conditions_);
     ConditionEntry& entry = conditions_.emplace_back(
         ConditionEntry{{std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
                        {eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});

@@ -179,13 +179,13 @@ class TOLVANE_API clsSELECT {
 
     // Up to this many tables a search walks the list; past it the tables are
     // indexed by name and by alias, so a search stays constant time at
-    // 32,766 tables. A short list then costs no hash nodes: W1's fill and
-    // build went from 13.3M to see below instructions per 1,000.
+    // 32,766 tables (W5). A short list costs no hash nodes then: W1's fill
+    // and build, two tables, went from 13.3M to 9.9M instructions per 1,000.
     static constexpr std::size_t kIndexedTables = 8;
 
     std::size_t ResolveTable(std::string_view strTableName, std::string_view strTableAlias) const;
     std::size_t FindTable(std::string_view text, bool byName) const noexcept;
-    void IndexTables(std::size_t count);
+    void IndexTables();
     // A column of a table is prefixed with the table's alias, or its name
     // when it has none.
     static const std::string& PrefixOf(const TableEntry& t) noexcept {

@@ -36,6 +36,7 @@ void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    SqlValue&& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
+    detail::ReserveFirst(conditions_);
     conditions_.push_back(
         {std::string(strConditionColumnName),
          detail::Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
@@ -50,6 +51,7 @@ void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, const SqlV
 void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, SqlValue&& varVal,
                                 SqlDataType eValDataType, bool bDoNotTranslate) {
     if (strUpdateColumnName.empty()) return;
+    detail::ReserveFirst(updateColumns_);
     updateColumns_.push_back(
         {std::string(strUpdateColumnName), {std::move(varVal), eValDataType, bDoNotTranslate}});
 }
