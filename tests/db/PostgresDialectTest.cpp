@@ -12,15 +12,13 @@
 #include <array>
 #include <chrono>
 #include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "DbTestSupport.h"
 #include "PostgresBinding.h"
+#include "PostgresTestSupport.h"
 #include "RandomInputs.h"
-#include "ScratchServer.h"
-#include "ServerEnvironment.h"
 #include "clsDELETE.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
@@ -29,40 +27,16 @@
 namespace tolvane::dbtest {
 namespace {
 
-using Environment = ServerEnvironment<PostgresServer>;
-
 [[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new Environment);
+    ::testing::AddGlobalTestEnvironment(new PostgresEnvironment);
 
 constexpr SqlDialect kPg = SqlDialect::PostgreSQL;
 using namespace std::string_literals;
 
-enum class Way { Literal, Parameters };
-
-const char* NameOf(Way way) {
-    return way == Way::Literal ? "Literal" : "Parameters";
-}
-void PrintTo(Way way, std::ostream* os) {
-    *os << NameOf(way);
-}
-
-// A builder's statement built one way: the literal text without parameters,
-// or the text with placeholders and its parameters.
-SqlStatement Built(const clsINSERT& b, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildINSERT(kPg), {}}
-                               : b.BuildINSERTWithParameters(kPg);
-}
-SqlStatement Built(const clsSELECT& b, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildSELECT(kPg), {}}
-                               : b.BuildSELECTWithParameters(kPg);
-}
-SqlStatement Built(const clsUPDATE& b, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildUPDATE(kPg), {}}
-                               : b.BuildUPDATEWithParameters(kPg);
-}
-SqlStatement Built(const clsDELETE& b, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildDELETE(kPg), {}}
-                               : b.BuildDELETEWithParameters(kPg);
+// The statement of a builder for PostgreSQL, built one way.
+template <class Builder>
+SqlStatement Built(const Builder& b, Way way) {
+    return Built(b, kPg, way);
 }
 
 // A build with parameters has one for each of its values, the last one
@@ -82,10 +56,7 @@ SqlStatement Built(const clsDELETE& b, Way way) {
 class PostgresDialect : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(Environment::server(), nullptr)
-            << "cannot start PostgreSQL: " << Environment::startError();
-        conn_ = PQconnectdb((Environment::server()->ConnInfo() + " client_encoding=UTF8").c_str());
-        ASSERT_EQ(PQstatus(conn_), CONNECTION_OK) << PQerrorMessage(conn_);
+        ASSERT_TRUE(ConnectToScratchServer(&conn_));
         ASSERT_EQ(Run("SHOW standard_conforming_strings").rows.at(0).at(0), "on");
         // Days first: a date that reached the server as mm/dd/yyyy would be
         // read with day and month swapped, or refused. yyyy-mm-dd reads the
@@ -96,26 +67,14 @@ class PostgresDialect : public ::testing::Test {
 
     // Runs the statement through the binding, whichever way it was built.
     Result TryRun(const SqlStatement& st) {
-        Result r;
         std::string why;
         PGresult* res = postgresql::ExecParams(conn_, st, &why);
         if (res == nullptr) {
+            Result r;
             r.error = "not sent: " + why;
             return r;
         }
-        const ExecStatusType status = PQresultStatus(res);
-        r.ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-        if (!r.ok) r.error = PQresultErrorMessage(res);
-        for (int i = 0; i < PQntuples(res); ++i) {
-            auto& row = r.rows.emplace_back();
-            for (int j = 0; j < PQnfields(res); ++j)
-                row.emplace_back(PQgetvalue(res, i, j),
-                                 static_cast<std::size_t>(PQgetlength(res, i, j)));
-        }
-        const char* tuples = PQcmdTuples(res);
-        r.affected = tuples && *tuples ? std::stoll(tuples) : 0;
-        PQclear(res);
-        return r;
+        return TakeResult(res);
     }
     Result TryRun(const std::string& sql) { return TryRun(SqlStatement{sql, {}}); }
 

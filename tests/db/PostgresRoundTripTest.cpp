@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "DbTestSupport.h"
+#include "PostgresTestSupport.h"
 #include "RandomInputs.h"
-#include "ScratchServer.h"
-#include "ServerEnvironment.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
 #include "clsUPDATE.h"
@@ -23,18 +22,13 @@
 namespace tolvane::dbtest {
 namespace {
 
-using Environment = ServerEnvironment<PostgresServer>;
-
 [[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new Environment);
+    ::testing::AddGlobalTestEnvironment(new PostgresEnvironment);
 
 class PostgresRoundTrip : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(Environment::server(), nullptr)
-            << "cannot start PostgreSQL: " << Environment::startError();
-        conn_ = PQconnectdb((Environment::server()->ConnInfo() + " client_encoding=UTF8").c_str());
-        ASSERT_EQ(PQstatus(conn_), CONNECTION_OK) << PQerrorMessage(conn_);
+        ASSERT_TRUE(ConnectToScratchServer(&conn_));
         Run("SET DateStyle = 'ISO, MDY'");
     }
     void TearDown() override { PQfinish(conn_); }
@@ -42,21 +36,8 @@ class PostgresRoundTrip : public ::testing::Test {
     // Runs one statement through the extended protocol, which refuses a text
     // of more than one statement. libpq takes the text up to its first NUL.
     Result TryRun(const std::string& sql) {
-        Result r;
-        PGresult* res = PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-        const ExecStatusType st = PQresultStatus(res);
-        r.ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
-        if (!r.ok) r.error = PQresultErrorMessage(res);
-        for (int i = 0; i < PQntuples(res); ++i) {
-            auto& row = r.rows.emplace_back();
-            for (int j = 0; j < PQnfields(res); ++j)
-                row.emplace_back(PQgetvalue(res, i, j),
-                                 static_cast<std::size_t>(PQgetlength(res, i, j)));
-        }
-        const char* tuples = PQcmdTuples(res);
-        r.affected = tuples && *tuples ? std::stoll(tuples) : 0;
-        PQclear(res);
-        return r;
+        return TakeResult(
+            PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
     }
 
     Result Run(const std::string& sql) {
