@@ -6,6 +6,7 @@
 // independent readings of the same input.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -305,14 +306,52 @@ inline std::string StandardOf(std::string_view general) {
     return out + "." + hundredths.substr(hundredths.size() - 2);
 }
 
-struct Ymd {
-    int year;
+// A day of the proleptic Gregorian calendar, with a year wide enough for any
+// day a local_seconds can name.
+struct CivilDate {
+    long long year;
     unsigned month, day;
+    friend bool operator==(const CivilDate&, const CivilDate&) = default;
 };
 
-inline bool ValidDay(int y, unsigned m, unsigned d) {
+// The calendar repeats itself every 400 years, which are exactly 146,097
+// days. std::chrono's years stop at -32767 and 32767; where a year or a day
+// count lies beyond, the checks below move it by whole cycles into that range,
+// let chrono do the calendar, and move the year back.
+inline constexpr long long kCycleYears = 400;
+inline constexpr long long kCycleDays = 146097;
+
+inline long long FloorDiv(long long a, long long b) {
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+// Whether d is a day of month m in year y.
+inline bool ValidDay(long long y, unsigned m, unsigned d) {
     using namespace std::chrono;
-    return year_month_day{year{y}, month{m}, day{d}}.ok();
+    if (y < static_cast<int>(year::min()) || y > static_cast<int>(year::max()))
+        y -= FloorDiv(y, kCycleYears) * kCycleYears;  // 0 to 399, same leap years
+    return year_month_day{year{static_cast<int>(y)}, month{m}, day{d}}.ok();
+}
+
+// The day `days` days after 1970-01-01.
+inline CivilDate CivilFromDays(long long count) {
+    using namespace std::chrono;
+    const long long first = sys_days{year::min() / January / 1}.time_since_epoch().count();
+    const long long last = sys_days{year::max() / December / 31}.time_since_epoch().count();
+    long long cycles = 0;
+    if (count < first || count > last) {
+        cycles = FloorDiv(count, kCycleDays);
+        count -= cycles * kCycleDays;  // a day of 1970 to 2369
+    }
+    const year_month_day ymd{sys_days{days{count}}};
+    return {static_cast<int>(ymd.year()) + cycles * kCycleYears, static_cast<unsigned>(ymd.month()),
+            static_cast<unsigned>(ymd.day())};
+}
+
+// The day of a date-time. floor<days> is exact over all of local_seconds: it
+// divides, and multiplies back only a quotient no larger than the seconds.
+inline CivilDate CivilOf(std::chrono::local_seconds t) {
+    return CivilFromDays(std::chrono::floor<std::chrono::days>(t).time_since_epoch().count());
 }
 
 inline bool ReadDigits(std::string_view s, std::size_t pos, std::size_t len, unsigned& v) {
@@ -334,54 +373,67 @@ inline bool IsTime(std::string_view s, bool secondsOptional) {
     return h < 24 && m < 60 && sec < 60;
 }
 
-// Dates with a four-digit year: yyyy-mm-dd, optionally with " hh:mm:ss" or
-// "Thh:mm:ss"; mm/dd/yyyy, optionally with " hh:mm" or " hh:mm:ss".
-inline std::optional<Ymd> ReferenceDate(std::string_view s) {
-    unsigned y, m, d;
-    if (s.size() >= 10 && s[4] == '-' && s[7] == '-' && ReadDigits(s, 0, 4, y) &&
-        ReadDigits(s, 5, 2, m) && ReadDigits(s, 8, 2, d)) {
-        if (s.size() > 10 && !((s[10] == ' ' || s[10] == 'T') && IsTime(s.substr(11), false)))
-            return std::nullopt;
-    } else if (s.size() >= 10 && s[2] == '/' && s[5] == '/' && ReadDigits(s, 0, 2, m) &&
-               ReadDigits(s, 3, 2, d) && ReadDigits(s, 6, 4, y)) {
-        if (s.size() > 10 && !(s[10] == ' ' && IsTime(s.substr(11), true))) return std::nullopt;
-    } else {
-        return std::nullopt;
+// The year that starts at `pos`: all the digits there, at least four and at
+// most `maxDigits`. `end` is set past them.
+inline bool ReadYear(std::string_view s, std::size_t pos, std::size_t maxDigits, std::size_t& end,
+                     long long& y) {
+    end = pos;
+    y = 0;
+    while (end < s.size() && IsDigit(s[end])) {
+        if (end - pos == maxDigits) return false;
+        y = y * 10 + (s[end++] - '0');
     }
-    if (!ValidDay(static_cast<int>(y), m, d)) return std::nullopt;
-    return Ymd{static_cast<int>(y), m, d};
+    return end - pos >= 4;
 }
 
-// 'mm/dd/yyyy', the year with at least four digits and a minus sign before
-// years before year 0.
-inline std::string QuotedMdy(long long y, unsigned m, unsigned d) {
+// Dates with a four-digit year: yyyy-mm-dd, optionally with " hh:mm:ss" or
+// "Thh:mm:ss"; mm/dd/yyyy, optionally with " hh:mm" or " hh:mm:ss". With
+// `anyYear` also the years that the text form of a date-time writes: up to
+// twelve digits (a local_seconds reaches about 292 billion years) and, in
+// yyyy-mm-dd, a minus sign before years before year 0.
+inline std::optional<CivilDate> ReferenceDate(std::string_view s, bool anyYear = false) {
+    const std::size_t maxDigits = anyYear ? 12 : 4;
+    CivilDate date{};
+    std::size_t end;
+    bool secondsOptional;
+    if (s.size() >= 6 && s[2] == '/' && s[5] == '/') {
+        if (!ReadDigits(s, 0, 2, date.month) || !ReadDigits(s, 3, 2, date.day) ||
+            !ReadYear(s, 6, maxDigits, end, date.year))
+            return std::nullopt;
+        if (end < s.size() && s[end] != ' ') return std::nullopt;
+        secondsOptional = true;
+    } else {
+        const bool minus = anyYear && !s.empty() && s[0] == '-';
+        if (!ReadYear(s, minus ? 1 : 0, maxDigits, end, date.year)) return std::nullopt;
+        if (minus) date.year = -date.year;
+        if (end + 6 > s.size() || s[end] != '-' || s[end + 3] != '-' ||
+            !ReadDigits(s, end + 1, 2, date.month) || !ReadDigits(s, end + 4, 2, date.day))
+            return std::nullopt;
+        end += 6;
+        if (end < s.size() && s[end] != ' ' && s[end] != 'T') return std::nullopt;
+        secondsOptional = false;
+    }
+    if (end < s.size() && !IsTime(s.substr(end + 1), secondsOptional)) return std::nullopt;
+    if (!ValidDay(date.year, date.month, date.day)) return std::nullopt;
+    return date;
+}
+
+// mm/dd/yyyy and yyyy-mm-dd, the year with at least four digits and a minus
+// sign before years before year 0.
+inline std::string Mdy(const CivilDate& d) {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "'%02u/%02u/%s%04lld'", m, d, y < 0 ? "-" : "", y < 0 ? -y : y);
+    std::snprintf(buf, sizeof buf, "%02u/%02u/%s%04lld", d.month, d.day, d.year < 0 ? "-" : "",
+                  d.year < 0 ? -d.year : d.year);
     return buf;
 }
-
-struct CivilDate {
-    long long year;
-    unsigned month, day;
-};
-
-// The proleptic Gregorian date of a day count since 1970-01-01, in 64-bit
-// arithmetic for any count a local_seconds can hold.
-inline CivilDate CivilFromDays(long long z) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const auto d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-    const auto m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (m <= 2), m, d};
+inline std::string Iso(const CivilDate& d) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%04lld-%02u-%02u", d.year < 0 ? "-" : "",
+                  d.year < 0 ? -d.year : d.year, d.month, d.day);
+    return buf;
 }
-
-// Days and seconds of the day of a count of seconds, without overflow.
-inline long long FloorDays(long long seconds) {
-    return seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+inline std::string QuotedMdy(const CivilDate& d) {
+    return "'" + Mdy(d) + "'";
 }
 
 }  // namespace tolvane::fuzz

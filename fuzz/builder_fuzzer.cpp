@@ -41,18 +41,14 @@ std::string Join(const List& items, const char* separator, Write write) {
     return out;
 }
 
-struct Value {
-    SqlValue v;
-    SqlDataType type;
-    bool flag;
-};
+using detail::StoredValue;
 
 // ---- INSERT ------------------------------------------------------------------
 
 struct InsertModel {
     std::string table;
     std::vector<std::string> columns;
-    std::vector<Value> values;
+    std::vector<StoredValue> values;
 
     std::string Build() const try {
         std::string out = "INSERT INTO " + table;
@@ -60,7 +56,10 @@ struct InsertModel {
             out += "(" + Join(columns, ", ", [](const std::string& c) { return c; }) + ")";
         if (!values.empty())
             out += " VALUES(" +
-                   Join(values, ", ", [](const Value& x) { return Render(x.v, x.type, x.flag); }) +
+                   Join(values, ", ",
+                        [](const StoredValue& x) {
+                            return Render(x.varVal, x.eValDataType, x.bDoNotTranslate);
+                        }) +
                    ")";
         return out;
     } catch (const Failed&) {
@@ -74,10 +73,10 @@ struct UpdateModel {
     struct Condition {
         std::string column;
         SqlOperator op;
-        Value value;
+        StoredValue value;
     };
     std::string table, alias, custom;
-    std::vector<std::pair<std::string, Value>> sets;
+    std::vector<std::pair<std::string, StoredValue>> sets;
     std::vector<Condition> conditions;
 
     std::string Build() const try {
@@ -85,16 +84,18 @@ struct UpdateModel {
         std::string out = "UPDATE " + table;
         if (!alias.empty()) out += " " + alias;
         if (!sets.empty())
-            out += " SET " + Join(sets, ", ", [&](const auto& s) {
-                       return prefix + s.first + " = " +
-                              Render(s.second.v, s.second.type, s.second.flag);
-                   });
+            out +=
+                " SET " + Join(sets, ", ", [&](const auto& s) {
+                    return prefix + s.first + " = " +
+                           Render(s.second.varVal, s.second.eValDataType, s.second.bDoNotTranslate);
+                });
         if (!custom.empty()) {
             out += " WHERE " + custom + " ";
         } else if (!conditions.empty()) {
             out += " WHERE " + Join(conditions, " AND ", [&](const Condition& c) {
                        return prefix + c.column +
-                              Comparison(c.op, c.value.v, c.value.type, c.value.flag);
+                              Comparison(c.op, c.value.varVal, c.value.eValDataType,
+                                         c.value.bDoNotTranslate);
                    });
         }
         return out;
@@ -117,7 +118,7 @@ struct SelectModel {
     struct Condition {
         Column column;
         SqlOperator op;
-        Value value;
+        StoredValue value;
     };
     struct Order {
         Column column;
@@ -160,8 +161,9 @@ struct SelectModel {
             out += " WHERE " + custom + " ";
         } else if (!conditions.empty()) {
             out += " WHERE " + Join(conditions, " AND ", [&](const Condition& c) {
-                       return reference(c.column) +
-                              Comparison(c.op, c.value.v, c.value.type, c.value.flag);
+                       return reference(c.column) + Comparison(c.op, c.value.varVal,
+                                                               c.value.eValDataType,
+                                                               c.value.bDoNotTranslate);
                    });
         }
         if (!orders.empty())
@@ -226,15 +228,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 2: {
-                Value x{in.Value(), in.DataType(), in.Byte() % 2 == 1};
+                StoredValue x{in.Value(), in.DataType(), in.Byte() % 2 == 1};
                 bool threw = false;
                 try {
-                    ins.AddValue(x.v, x.type, x.flag);
+                    ins.AddValue(x.varVal, x.eValDataType, x.bDoNotTranslate);
                 } catch (const SqlRenderError&) {
                     threw = true;
                 }
-                Check(threw == x.v.IsNull(), "AddValue fails other than for a null");
-                if (!threw && !TextForm(x.v).empty()) im.values.push_back(std::move(x));
+                Check(threw == x.varVal.IsNull(), "AddValue fails other than for a null");
+                if (!threw && !TextForm(x.varVal).empty()) im.values.push_back(std::move(x));
                 break;
             }
             case 3: {
@@ -245,16 +247,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 4: {
                 const std::string c = Name(in);
-                Value x{in.Value(), in.DataType(), in.Byte() % 2 == 1};
-                upd.AddUpdateColumn(c, x.v, x.type, x.flag);
+                StoredValue x{in.Value(), in.DataType(), in.Byte() % 2 == 1};
+                upd.AddUpdateColumn(c, x.varVal, x.eValDataType, x.bDoNotTranslate);
                 if (!c.empty()) um.sets.emplace_back(c, std::move(x));
                 break;
             }
             case 5: {
                 const std::string c = Name(in);
                 const SqlOperator op = in.Operator();
-                Value x{in.Value(), in.DataType(), in.Byte() % 2 == 1};
-                upd.AddConditionColumn(c, op, x.v, x.type, x.flag);
+                StoredValue x{in.Value(), in.DataType(), in.Byte() % 2 == 1};
+                upd.AddConditionColumn(c, op, x.varVal, x.eValDataType, x.bDoNotTranslate);
                 if (!c.empty()) um.conditions.push_back({c, op, std::move(x)});
                 break;
             }
@@ -289,9 +291,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 11: {
                 const std::string c = Name(in);
                 const SqlOperator op = in.Operator();
-                Value x{in.Value(), in.DataType(), in.Byte() % 2 == 1};
+                StoredValue x{in.Value(), in.DataType(), in.Byte() % 2 == 1};
                 const std::string ca = Name(in), t = Name(in), ta = Name(in);
-                sel.AddConditionColumn(c, op, x.v, x.type, x.flag, ca, t, ta);
+                sel.AddConditionColumn(c, op, x.varVal, x.eValDataType, x.bDoNotTranslate, ca, t,
+                                       ta);
                 if (!c.empty())
                     sm.conditions.push_back({{c, ca, sm.Resolve(t, ta)}, op, std::move(x)});
                 break;

@@ -19,34 +19,19 @@ void CheckText(const std::string& text) {
         Check(out->empty(), "the empty text renders as something");
         return;
     }
-    const std::optional<Ymd> ref = ReferenceDate(text);
-    if (ref) {
-        Check(*out == QuotedMdy(ref->year, ref->month, ref->day), "dtDate reads the date wrongly",
-              text);
+    // The text form writes years before year 0 with a minus sign and years
+    // past 9999 with more digits, and dtDate writes those years in full: such
+    // texts read as dates too.
+    if (const std::optional<CivilDate> ref = ReferenceDate(text, true)) {
+        Check(*out == QuotedMdy(*ref), "dtDate reads the date wrongly", text);
+        Check(TryRender(SqlValue(Mdy(*ref)), dtDate, false) == out,
+              "written date does not read back", *out);
         return;
     }
-    const std::optional<std::string> inner = Unquote(*out);
-    Check(inner.has_value(), "dtDate is no quoted text", *out);
-    if (*inner == text) return;
-    // Beyond the reference's four-digit years, the text form also writes
-    // years before year 0 with a minus sign and years past 9999 with more
-    // digits, and dtDate writes those years in full: such texts read as
-    // dates too.
-    const bool wideIsoYear =
-        text[0] == '-' || (text.size() > 4 && IsDigit(text[0]) && IsDigit(text[1]) &&
-                           IsDigit(text[2]) && IsDigit(text[3]) && IsDigit(text[4]));
-    const bool wideMdyYear =
-        text.size() > 10 && text[2] == '/' && text[5] == '/' && IsDigit(text[10]);
-    const bool wideYear = wideIsoYear || wideMdyYear;
-    Check(wideYear, "dtDate takes a text for a date that is none", text);
-    Check(inner->size() >= 10 && (*inner)[2] == '/' && (*inner)[5] == '/',
-          "dtDate writes neither a date nor the text", *out);
-    // What it wrote reads back as the same date.
-    Check(TryRender(SqlValue(*inner), dtDate, false) == out, "written date does not read back",
-          *out);
+    Check(Unquote(*out) == text, "dtDate takes a text for a date that is none", *out);
 }
 
-// `v` is a date value that stands for the day y-m-d.
+// `v` is a date value that stands for the day `date`.
 void CheckValue(const SqlValue& v, const CivilDate& date) {
     std::optional<std::string> text;
     try {
@@ -55,24 +40,12 @@ void CheckValue(const SqlValue& v, const CivilDate& date) {
     }
     const std::optional<std::string> out = TryRender(v, dtDate, false);
     Check(text.has_value() == out.has_value(), "text form and dtDate disagree on failing");
-    const std::string expected = QuotedMdy(date.year, date.month, date.day);
-    if (date.year >= -32767 && date.year <= 32767) {
-        Check(out.has_value(), "dtDate fails for a date value");
-        Check(*out == expected, "dtDate writes the wrong date", *text);
-        Check(TryRender(SqlValue(*text), dtDate, false) == out,
-              "the text form of a date does not read back as the same date", *text);
-        return;
-    }
-    // Beyond the years a calendar date holds: failing is fair, a wrong date
-    // is not.
-    if (!out) return;
-    const std::optional<std::string> inner = Unquote(*out);
-    Check(inner.has_value(), "dtDate is no quoted text", *out);
-    if (inner->size() >= 10 && (*inner)[2] == '/' && (*inner)[5] == '/')
-        Check(*out == expected, "dtDate writes the wrong date", *out);
-    if (const std::optional<std::string> reread = TryRender(SqlValue(*text), dtDate, false);
-        reread && reread != "'" + *text + "'")
-        Check(*reread == expected, "the text form reads back as another date", *text);
+    // Any date-time names a day, however far from year 0: its year is
+    // written in full.
+    Check(out.has_value(), "dtDate fails for a date value");
+    Check(*out == QuotedMdy(date), "dtDate writes the wrong date", *text);
+    Check(TryRender(SqlValue(*text), dtDate, false) == out,
+          "the text form of a date does not read back as the same date", *text);
 }
 
 }  // namespace
@@ -92,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Mostly the years a calendar date holds, now and then any count.
             auto s = static_cast<long long>(in.Bits(8));
             if (in.Byte() % 8 != 0) s %= 1'034'000'000'000LL;  // within ~32,770 years of 1970
-            CheckValue(local_seconds{seconds{s}}, CivilFromDays(FloorDays(s)));
+            const local_seconds t{seconds{s}};
+            CheckValue(t, CivilOf(t));
             break;
         }
         default:

@@ -1,6 +1,7 @@
 // RenderValue and RenderComparison for values of every kind, every data type
 // code and both settings of the flag. Each result is checked against the
 // shape its data type promises and against the value's text form.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -75,11 +76,14 @@ void CheckRendering(const SqlValue& v, SqlDataType type, bool flag) {
         }
         case dtBoolean: {
             if (out) Check(*out == "0" || *out == "1", "dtBoolean is neither 0 nor 1", *out);
-            // A boolean is itself, a number true unless zero, a text the word
+            // A boolean is itself, a number true unless zero (NaN is none), a text the word
             // True or False in any case or else the number it reads as.
             std::optional<bool> expected;
             if (const bool* b = v.boolean()) {
                 expected = *b;
+            } else if (const double* x = v.real(); x && std::isnan(*x)) {
+                Check(!out, "NaN reads as a boolean", text);  // it has no truth value
+                break;
             } else if (v.whole() || v.real()) {
                 expected = v.whole() ? v.whole()->magnitude != 0 : *v.real() != 0;
             } else if (v.kind() == SqlValue::Kind::Text) {

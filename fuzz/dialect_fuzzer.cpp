@@ -1,0 +1,486 @@
+// The dialect builds and the builds with parameters of the three builders,
+// filled step by step from the input. For every builder and every dialect:
+//
+//   - BuildX(SqlDialect::Standard) is BuildX(), character for character;
+//   - the build with parameters has one placeholder per value that the literal
+//     build writes as a non-empty literal ("?", or "$1", "$2", ... for
+//     PostgreSQL), and putting in each one's place, left to right, what
+//     RenderValue(value, type, false, dialect) writes gives the literal build;
+//   - every parameter has the type and text that its value gives by the rules
+//     of the parameters, worked out here from the value alone, and the literal
+//     that RenderValue writes for it is the dialect's literal of that text;
+//   - both builds fail for the same values, except for a NUL byte in a quoted
+//     text under SQLite and PostgreSQL, which fails the literal build only.
+//
+// Names, custom conditions and raw texts never hold "?" or "$", so every one
+// of those in a statement with parameters is a placeholder.
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "clsINSERT.h"
+#include "clsSELECT.h"
+#include "clsUPDATE.h"
+
+using namespace tolvane;
+using namespace tolvane::fuzz;
+using detail::StoredValue;
+
+namespace {
+
+constexpr SqlDialect kDialects[] = {SqlDialect::Standard, SqlDialect::SQLite,
+                                    SqlDialect::PostgreSQL, SqlDialect::MySQL};
+
+const char* DialectName(SqlDialect d) {
+    switch (d) {
+        case SqlDialect::Standard:
+            return "Standard";
+        case SqlDialect::SQLite:
+            return "SQLite";
+        case SqlDialect::PostgreSQL:
+            return "PostgreSQL";
+        case SqlDialect::MySQL:
+            return "MySQL";
+    }
+    return "?";
+}
+
+// ---- Input --------------------------------------------------------------------
+
+// Text that may stand in a statement with parameters beside the placeholders.
+std::string WithoutPlaceholders(std::string s) {
+    for (char& c : s)
+        if (c == '?' || c == '$') c = '_';
+    return s;
+}
+
+std::string Name(FuzzInput& in) {
+    static const char* const kPool[] = {"", "t", "u", "a", "T", " ", "t'", "Table_A"};
+    const std::uint8_t b = in.Byte();
+    if (b < 160) return kPool[b % 8];
+    return WithoutPlaceholders(std::string(in.Bytes(b % 8)));
+}
+
+// A text in one of the date notations, with days, months and years on both
+// sides of what is valid, and of the years 1 to 9999 that the engines take.
+std::string DateText(FuzzInput& in) {
+    long long y;
+    switch (in.Byte() % 8) {
+        case 0:
+            y = 0;
+            break;
+        case 1:
+            y = 1;
+            break;
+        case 2:
+            y = 9999;
+            break;
+        case 3:
+            y = 10000;
+            break;
+        case 4:
+            y = -static_cast<long long>(in.Bits(2));
+            break;
+        case 5:
+            y = static_cast<long long>(in.Bits(5));
+            break;
+        default:
+            y = 1900 + in.Byte();
+            break;
+    }
+    const unsigned m = in.Byte() % 14, d = in.Byte() % 33;
+    static const char* const kTimes[] = {"", "", " 13:05", " 13:05:00", "T23:59:59", " 24:00:00"};
+    const char* time = kTimes[in.Byte() % 6];
+    char buf[96];
+    if (in.Byte() % 2 == 0)
+        std::snprintf(buf, sizeof buf, "%s%04lld-%02u-%02u%s", y < 0 ? "-" : "", y < 0 ? -y : y, m,
+                      d, time);
+    else
+        std::snprintf(buf, sizeof buf, "%02u/%02u/%04lld%s", m, d, y, time);
+    return buf;
+}
+
+SqlValue AnyValue(FuzzInput& in) {
+    static const std::string kPool[] = {
+        "",        " ",      "O'Brien",   "1,234.50", "12.345e2",   "-1234.567",
+        "0",       "-0",     "12abc",     "TRUE",     "false",      "yes",
+        R"(a\'b)", "?",      "$1",        "'",        "03/01/2024", "2024-02-29 13:05:00",
+        "1e308",   "1e-324", {"a\0b", 3}, {"\0", 1},  "0.005",      "999.995"};
+    switch (in.Byte() % 4) {
+        case 0:
+            return DateText(in);
+        case 1:
+            return kPool[in.Byte() % std::size(kPool)];
+        default:
+            return in.Value();
+    }
+}
+
+StoredValue AnyStoredValue(FuzzInput& in) {
+    StoredValue v{AnyValue(in), in.DataType(), in.Byte() % 2 == 1};
+    if (v.bDoNotTranslate && v.varVal.kind() == SqlValue::Kind::Text)
+        v.varVal = WithoutPlaceholders(std::string(v.varVal.text()));
+    return v;
+}
+
+// ---- What the rules give --------------------------------------------------------
+
+// What one value becomes in a build for a dialect.
+struct Outcome {
+    bool fails = false;                     // both builds fail
+    bool nulByte = false;                   // only the literal build fails: a NUL in a quoted text
+    std::optional<SqlParameter> parameter;  // else the value is written as is
+};
+
+// The day a dtDate value names, if it names one. A year_month_day is one when
+// its month and day are valid for its year, year -32768 included, which
+// chrono's year holds but calls not ok; a date-time always names one.
+std::optional<CivilDate> DayOf(const SqlValue& v, const std::string& text) {
+    if (const auto* ymd = v.date()) {
+        const CivilDate d{static_cast<int>(ymd->year()), static_cast<unsigned>(ymd->month()),
+                          static_cast<unsigned>(ymd->day())};
+        if (ValidDay(d.year, d.month, d.day)) return d;
+        return std::nullopt;
+    }
+    if (const auto* t = v.dateTime()) return CivilOf(*t);
+    if (v.kind() == SqlValue::Kind::Text) return ReferenceDate(text, true);
+    return std::nullopt;
+}
+
+// A boolean is itself, a number true unless zero (NaN is none), a text the
+// word True or False in any case or else the number it reads as.
+std::optional<bool> BooleanOf(const SqlValue& v, const std::string& text) {
+    if (const bool* b = v.boolean()) return *b;
+    if (const auto* w = v.whole()) return w->magnitude != 0;
+    if (const double* x = v.real()) {
+        if (std::isnan(*x)) return std::nullopt;
+        return *x != 0;
+    }
+    if (v.kind() == SqlValue::Kind::Text) {
+        std::string lower = text;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (lower == "true" || lower == "false") return lower == "true";
+        if (const auto general = ReferenceGeneral(text)) return *general != "0";
+        return std::nullopt;
+    }
+    // How a date reads as a boolean is the library's own choice.
+    const std::optional<std::string> out = TryRender(v, dtBoolean, false);
+    if (!out) return std::nullopt;
+    return *out == "1";
+}
+
+Outcome Expect(const StoredValue& v, SqlDialect d) {
+    Outcome o;
+    if (v.varVal.IsNull()) {
+        o.fails = true;
+        return o;
+    }
+    const std::string text = TextForm(v.varVal);
+    if (v.bDoNotTranslate || text.empty()) return o;
+    const auto param = [&o](SqlParameter::Type type, std::string s) {
+        o.parameter = SqlParameter{type, std::move(s)};
+        return o;
+    };
+    const auto textParam = [&] {
+        o.nulByte = (d == SqlDialect::SQLite || d == SqlDialect::PostgreSQL) &&
+                    text.find('\0') != std::string::npos;
+        return param(SqlParameter::Type::Text, text);
+    };
+    switch (v.eValDataType) {
+        case dtString:
+            return textParam();
+        case dtNumber:
+        case dtStandard: {
+            const std::optional<std::string> general = ReferenceGeneral(text);
+            if (!general) break;
+            if (v.eValDataType == dtNumber) return param(SqlParameter::Type::Number, *general);
+            return param(SqlParameter::Type::Text, StandardOf(*general));
+        }
+        case dtDate: {
+            const std::optional<CivilDate> day = DayOf(v.varVal, text);
+            if (!day) return textParam();
+            if (d != SqlDialect::Standard && (day->year < 1 || day->year > 9999)) break;
+            return param(SqlParameter::Type::Date, Iso(*day));
+        }
+        case dtBoolean: {
+            const std::optional<bool> b = BooleanOf(v.varVal, text);
+            if (!b) break;
+            return param(SqlParameter::Type::Boolean, *b ? "1" : "0");
+        }
+        default:
+            return o;  // an unknown code writes nothing
+    }
+    o.fails = true;
+    return o;
+}
+
+// The dialect's literal of a parameter of a value of type `type`.
+std::string ExpectedLiteral(const SqlParameter& p, SqlDataType type, SqlDialect d) {
+    const auto quoted = [](std::string_view s) {
+        std::string out = "'";
+        for (const char c : s)
+            out += c == '\'' ? std::string("''") : std::string(1, c);
+        return out + "'";
+    };
+    switch (p.type) {
+        case SqlParameter::Type::Number:
+            return p.text;
+        case SqlParameter::Type::Boolean:
+            if (d == SqlDialect::PostgreSQL) return p.text == "1" ? "TRUE" : "FALSE";
+            return p.text;
+        case SqlParameter::Type::Date: {
+            if (d != SqlDialect::Standard) return quoted(p.text);
+            const std::size_t dash = p.text.find('-', 1);  // past a minus sign
+            return quoted(p.text.substr(dash + 1, 2) + "/" + p.text.substr(dash + 4, 2) + "/" +
+                          p.text.substr(0, dash));
+        }
+        case SqlParameter::Type::Text:
+            break;
+    }
+    if (type == dtStandard) return d == SqlDialect::Standard ? p.text : quoted(p.text);
+    if (d != SqlDialect::MySQL) return quoted(p.text);
+    std::string out = "'";
+    for (const char c : p.text) {
+        if (c == '\'' || c == '\\')
+            out.append(2, c);
+        else if (c == '\0')
+            out += "\\0";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+// ---- Checks --------------------------------------------------------------------
+
+std::string Describe(SqlDialect d, const std::string& literal, const SqlStatement& st) {
+    std::string s = std::string(DialectName(d)) + "\n  literal: <" + literal + ">\n  text:    <" +
+                    st.text + ">";
+    for (const SqlParameter& p : st.parameters)
+        s += "\n  parameter " + std::to_string(static_cast<int>(p.type)) + " <" + p.text + ">";
+    return s;
+}
+
+// The statement with its placeholders replaced by `literals`, left to right;
+// nullopt unless it has exactly one placeholder per literal, numbered from 1
+// for PostgreSQL.
+std::optional<std::string> Substitute(std::string_view text, SqlDialect d,
+                                      const std::vector<std::string>& literals) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < literals.size(); ++i) {
+        const std::size_t at = text.find_first_of("?$", pos);
+        if (at == std::string_view::npos) return std::nullopt;
+        const std::string placeholder =
+            d == SqlDialect::PostgreSQL ? "$" + std::to_string(i + 1) : std::string("?");
+        if (text.compare(at, placeholder.size(), placeholder) != 0) return std::nullopt;
+        out.append(text.substr(pos, at - pos)).append(literals[i]);
+        pos = at + placeholder.size();
+    }
+    if (text.find_first_of("?$", pos) != std::string_view::npos) return std::nullopt;
+    out.append(text.substr(pos));
+    return out;
+}
+
+// `written` are the values a build writes, in the order it writes them.
+void CheckDialect(SqlDialect d, const std::vector<StoredValue>& written, const std::string& literal,
+                  const SqlStatement& st) {
+    bool fails = false, nulByte = false;
+    std::vector<SqlParameter> expected;
+    std::vector<const StoredValue*> sources;  // the value of each parameter
+    for (const StoredValue& v : written) {
+        const Outcome o = Expect(v, d);
+        fails = fails || o.fails;
+        nulByte = nulByte || o.nulByte;
+        if (o.parameter) {
+            expected.push_back(*o.parameter);
+            sources.push_back(&v);
+        }
+    }
+    const auto check = [&](bool ok, const char* what) {
+        if (!ok) Fail(what, Describe(d, literal, st));
+    };
+    check(literal.empty() == (fails || nulByte), "the literal build fails for the wrong values");
+    check(st.text.empty() == fails, "the build with parameters fails for the wrong values");
+    if (fails) {
+        check(st.parameters.empty(), "a failed build has parameters");
+        return;
+    }
+    check(st.parameters == expected, "parameters differ from what their values give");
+
+    // With a NUL byte there is no literal build to compare with: the
+    // placeholders go back into their own places, which still checks their
+    // count and numbering.
+    std::vector<std::string> literals;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const StoredValue& v = *sources[i];
+        if (nulByte) {
+            literals.push_back(d == SqlDialect::PostgreSQL ? "$" + std::to_string(i + 1) : "?");
+            continue;
+        }
+        literals.push_back(RenderValue(v.varVal, v.eValDataType, false, d));
+        check(literals.back() == ExpectedLiteral(expected[i], v.eValDataType, d),
+              "a value's literal is not the dialect's literal of its parameter");
+    }
+    const std::optional<std::string> substituted = Substitute(st.text, d, literals);
+    check(substituted.has_value(), "placeholders are not one per parameter, in order");
+    check(*substituted == (nulByte ? st.text : literal),
+          "placeholders replaced by their literals do not give the literal build");
+}
+
+// Checks one builder: `build(d)` gives its literal build for a dialect,
+// `withParameters(d)` its build with parameters, `plain` the build without a
+// dialect.
+template <class Build, class WithParameters>
+void CheckBuilder(const std::string& plain, Build build, WithParameters withParameters,
+                  const std::vector<StoredValue>& written) {
+    const std::string standard = build(SqlDialect::Standard);
+    if (standard != plain)
+        Fail("the Standard dialect differs from the build without a dialect",
+             "<" + plain + ">\n  Standard: <" + standard + ">");
+    for (const SqlDialect d : kDialects)
+        CheckDialect(d, written, build(d), withParameters(d));
+}
+
+// The values each builder writes, in the order it writes them: INSERT its
+// values; UPDATE its SET values, then its conditions' values unless a custom
+// condition hides them; SELECT its conditions' values unless the same.
+struct Written {
+    std::vector<StoredValue> insertValues, updateSets, updateConditions, selectConditions;
+    bool updateCustom = false, selectCustom = false;
+
+    std::vector<StoredValue> Update() const {
+        std::vector<StoredValue> out = updateSets;
+        if (!updateCustom) out.insert(out.end(), updateConditions.begin(), updateConditions.end());
+        return out;
+    }
+    std::vector<StoredValue> Select() const {
+        return selectCustom ? std::vector<StoredValue>{} : selectConditions;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput in(data, size);
+    clsINSERT ins;
+    clsUPDATE upd;
+    clsSELECT sel;
+    Written w;
+
+    const auto checkAll = [&] {
+        CheckBuilder(
+            ins.BuildINSERT(), [&](SqlDialect d) { return ins.BuildINSERT(d); },
+            [&](SqlDialect d) { return ins.BuildINSERTWithParameters(d); }, w.insertValues);
+        CheckBuilder(
+            upd.BuildUPDATE(), [&](SqlDialect d) { return upd.BuildUPDATE(d); },
+            [&](SqlDialect d) { return upd.BuildUPDATEWithParameters(d); }, w.Update());
+        CheckBuilder(
+            sel.BuildSELECT(), [&](SqlDialect d) { return sel.BuildSELECT(d); },
+            [&](SqlDialect d) { return sel.BuildSELECTWithParameters(d); }, w.Select());
+    };
+
+    for (int step = 0; step < 128 && !in.empty(); ++step) {
+        switch (in.Byte() % 14) {
+            case 0:
+                ins.AddTable(Name(in));
+                break;
+            case 1:
+                ins.AddColumn(Name(in));
+                break;
+            case 2: {
+                StoredValue v = AnyStoredValue(in);
+                try {
+                    ins.AddValue(v.varVal, v.eValDataType, v.bDoNotTranslate);
+                    w.insertValues.push_back(std::move(v));
+                } catch (const SqlRenderError&) {
+                    Check(v.varVal.IsNull(), "AddValue fails other than for a null");
+                }
+                break;
+            }
+            case 3: {
+                const std::string t = Name(in), a = Name(in);
+                upd.AddTable(t, a);
+                break;
+            }
+            case 4: {
+                const std::string c = Name(in);
+                StoredValue v = AnyStoredValue(in);
+                upd.AddUpdateColumn(c, v.varVal, v.eValDataType, v.bDoNotTranslate);
+                if (!c.empty()) w.updateSets.push_back(std::move(v));
+                break;
+            }
+            case 5: {
+                const std::string c = Name(in);
+                const SqlOperator op = in.Operator();
+                StoredValue v = AnyStoredValue(in);
+                upd.AddConditionColumn(c, op, v.varVal, v.eValDataType, v.bDoNotTranslate);
+                if (!c.empty()) w.updateConditions.push_back(std::move(v));
+                break;
+            }
+            case 6: {
+                const std::string s = WithoutPlaceholders(std::string(in.Text()));
+                upd.AddCustomCondition(s);
+                w.updateCustom = w.updateCustom || !s.empty();
+                break;
+            }
+            case 7: {
+                const std::string t = Name(in), a = Name(in);
+                sel.AddTable(t, a);
+                break;
+            }
+            case 8: {
+                const std::string c = Name(in), t = Name(in), ca = Name(in), ta = Name(in);
+                sel.AddSelectColumn(c, t, ca, ta);
+                break;
+            }
+            case 9: {
+                const std::string c = Name(in), ca = Name(in), t = Name(in), ta = Name(in);
+                sel.AddOrderColumn(c, ca, t, ta, static_cast<SqlOrder>(in.Byte() % 4));
+                break;
+            }
+            case 10: {
+                const std::string c = Name(in);
+                const SqlOperator op = in.Operator();
+                StoredValue v = AnyStoredValue(in);
+                const std::string ca = Name(in), t = Name(in), ta = Name(in);
+                sel.AddConditionColumn(c, op, v.varVal, v.eValDataType, v.bDoNotTranslate, ca, t,
+                                       ta);
+                if (!c.empty()) w.selectConditions.push_back(std::move(v));
+                break;
+            }
+            case 11: {
+                const std::string s = WithoutPlaceholders(std::string(in.Text()));
+                sel.AddCustomCondition(s);
+                w.selectCustom = w.selectCustom || !s.empty();
+                break;
+            }
+            case 12:
+                switch (in.Byte() % 3) {
+                    case 0:
+                        ins.ClearSQL();
+                        w.insertValues.clear();
+                        break;
+                    case 1:
+                        upd.ClearSQL();
+                        w.updateSets.clear();
+                        w.updateConditions.clear();
+                        break;
+                    default:
+                        sel.ClearSQL();
+                        w.selectConditions.clear();
+                        break;
+                }
+                break;
+            default:
+                checkAll();
+                break;
+        }
+    }
+    checkAll();
+    return 0;
+}

@@ -1,0 +1,415 @@
+// The builds with parameters against the literal builds, for every builder
+// and dialect. A value that the literal build writes as a non-empty literal
+// becomes one placeholder ("?", or "$1", "$2", ... for PostgreSQL) and one
+// parameter; putting back, left to right, what RenderValue writes for each
+// parameter's value gives the literal build exactly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SqlRender.h"
+#include "clsINSERT.h"
+#include "clsSELECT.h"
+#include "clsUPDATE.h"
+
+namespace tolvane {
+
+// Parameters in failure messages: type and text between brackets, bytes
+// outside printable ASCII as \xNN.
+void PrintTo(const SqlParameter& p, std::ostream* os) {
+    static const char* const kTypes[] = {"Text", "Number", "Date", "Boolean"};
+    *os << kTypes[static_cast<int>(p.type)] << " [";
+    for (const unsigned char c : p.text) {
+        if (c >= 0x20 && c < 0x7f) {
+            *os << c;
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            *os << "\\x" << kHex[c >> 4] << kHex[c & 15];
+        }
+    }
+    *os << "]";
+}
+
+}  // namespace tolvane
+
+namespace {
+
+using namespace tolvane;
+using Type = SqlParameter::Type;
+
+constexpr SqlDialect kDialects[] = {SqlDialect::Standard, SqlDialect::SQLite,
+                                    SqlDialect::PostgreSQL, SqlDialect::MySQL};
+
+const char* Name(SqlDialect d) {
+    switch (d) {
+        case SqlDialect::Standard:
+            return "Standard";
+        case SqlDialect::SQLite:
+            return "SQLite";
+        case SqlDialect::PostgreSQL:
+            return "PostgreSQL";
+        case SqlDialect::MySQL:
+            return "MySQL";
+    }
+    return "?";
+}
+
+std::string Placeholder(SqlDialect d, std::size_t i) {
+    return d == SqlDialect::PostgreSQL ? "$" + std::to_string(i + 1) : "?";
+}
+
+// The statement with its placeholders replaced by `literals`, left to right;
+// nullopt unless it has exactly one placeholder per literal, numbered from 1
+// for PostgreSQL. The statements here have no other "?" or "$".
+std::optional<std::string> Substitute(std::string_view text, SqlDialect d,
+                                      const std::vector<std::string>& literals) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < literals.size(); ++i) {
+        const std::size_t at = text.find_first_of("?$", pos);
+        const std::string placeholder = Placeholder(d, i);
+        if (at == std::string_view::npos || text.compare(at, placeholder.size(), placeholder) != 0)
+            return std::nullopt;
+        out.append(text.substr(pos, at - pos)).append(literals[i]);
+        pos = at + placeholder.size();
+    }
+    if (text.find_first_of("?$", pos) != std::string_view::npos) return std::nullopt;
+    return out.append(text.substr(pos));
+}
+
+// ---- Hand-checked statements ---------------------------------------------------
+
+TEST(ParameterInvariantTest, PostgreSqlNumbersPlaceholdersInOrder) {
+    clsSELECT sel;
+    sel.AddTable("t");
+    sel.AddSelectColumn("id");
+    sel.AddConditionColumn("a", opEqual, "x");
+    sel.AddConditionColumn("b", opGreater, 5, dtNumber);
+    EXPECT_EQ((SqlStatement{"SELECT id FROM t  WHERE a = $1 AND b > $2",
+                            {{Type::Text, "x"}, {Type::Number, "5"}}}),
+              sel.BuildSELECTWithParameters(SqlDialect::PostgreSQL));
+    EXPECT_EQ((SqlStatement{"SELECT id FROM t  WHERE a = ? AND b > ?",
+                            {{Type::Text, "x"}, {Type::Number, "5"}}}),
+              sel.BuildSELECTWithParameters(SqlDialect::SQLite));
+
+    // Past nine parameters the numbers grow a digit.
+    clsINSERT ins;
+    ins.AddTable("t");
+    std::string values;
+    std::vector<SqlParameter> parameters;
+    for (int i = 1; i <= 11; ++i) {
+        ins.AddValue(i, dtNumber);
+        values += (i > 1 ? ", $" : "$") + std::to_string(i);
+        parameters.push_back({Type::Number, std::to_string(i)});
+    }
+    EXPECT_EQ((SqlStatement{"INSERT INTO t VALUES(" + values + ")", parameters}),
+              ins.BuildINSERTWithParameters(SqlDialect::PostgreSQL));
+}
+
+TEST(ParameterInvariantTest, OnlyNonEmptyTranslatedLiteralsBecomeParameters) {
+    // An empty value, a raw value and an unknown data type code are written
+    // as the literal build writes them: nothing, the raw text, nothing.
+    clsINSERT ins;
+    ins.AddTable("t");
+    ins.AddValue("it's");
+    ins.AddValue("NOW()", dtString, true);
+    ins.AddValue("x", static_cast<SqlDataType>(9));
+    ins.AddValue(R"(a\b)");
+    EXPECT_EQ((SqlStatement{"INSERT INTO t VALUES(?, NOW(), , ?)",
+                            {{Type::Text, "it's"}, {Type::Text, R"(a\b)"}}}),
+              ins.BuildINSERTWithParameters(SqlDialect::MySQL));
+    EXPECT_EQ(R"(INSERT INTO t VALUES('it''s', NOW(), , 'a\\b'))",
+              ins.BuildINSERT(SqlDialect::MySQL));
+
+    clsUPDATE upd;
+    upd.AddTable("t", "a");
+    upd.AddUpdateColumn("v", 1234.5, dtStandard);
+    upd.AddUpdateColumn("n", SqlValue());
+    upd.AddUpdateColumn("r", "x", static_cast<SqlDataType>(0));
+    upd.AddConditionColumn("d", opEqual, "no date", dtDate);
+    upd.AddConditionColumn("b", opEqual, true, dtBoolean);
+    upd.AddConditionColumn("e", opIsNull, "");
+    const std::vector<SqlParameter> expected = {
+        {Type::Text, "1,234.50"}, {Type::Text, "no date"}, {Type::Boolean, "1"}};
+    EXPECT_EQ((SqlStatement{"UPDATE t AS a SET v = ?, n = , r =  WHERE a.d = ? AND a.b = ? AND "
+                            "a.e IS NULL ",
+                            expected}),
+              upd.BuildUPDATEWithParameters(SqlDialect::SQLite));
+    EXPECT_EQ((SqlStatement{"UPDATE t a SET a.v = ?, a.n = , a.r =  WHERE a.d = ? AND a.b = ? "
+                            "AND a.e IS NULL ",
+                            expected}),
+              upd.BuildUPDATEWithParameters(SqlDialect::Standard));
+    EXPECT_EQ(
+        "UPDATE t a SET a.v = 1,234.50, a.n = , a.r =  WHERE a.d = 'no date' AND a.b = 1 "
+        "AND a.e IS NULL ",
+        upd.BuildUPDATE(SqlDialect::Standard));
+}
+
+TEST(ParameterInvariantTest, NulByteFailsOnlyTheLiteralBuildOfSqliteAndPostgreSql) {
+    const std::string nul("a\0b", 3);
+    clsINSERT ins;
+    ins.AddTable("t");
+    ins.AddValue(nul);
+    for (const SqlDialect d : {SqlDialect::SQLite, SqlDialect::PostgreSQL}) {
+        SCOPED_TRACE(Name(d));
+        EXPECT_EQ("", ins.BuildINSERT(d));
+        EXPECT_EQ(
+            (SqlStatement{"INSERT INTO t VALUES(" + Placeholder(d, 0) + ")", {{Type::Text, nul}}}),
+            ins.BuildINSERTWithParameters(d));
+    }
+    EXPECT_EQ(std::string("INSERT INTO t VALUES('a\\0b')"), ins.BuildINSERT(SqlDialect::MySQL));
+
+    // A failure of the value itself fails both builds alike.
+    clsUPDATE upd;
+    upd.AddTable("t");
+    upd.AddUpdateColumn("v", nul);
+    upd.AddConditionColumn("n", opEqual, "12abc", dtNumber);
+    for (const SqlDialect d : kDialects) {
+        SCOPED_TRACE(Name(d));
+        EXPECT_EQ("", upd.BuildUPDATE(d));
+        EXPECT_EQ(SqlStatement{}, upd.BuildUPDATEWithParameters(d));
+    }
+}
+
+TEST(ParameterInvariantTest, CustomConditionHidesTheConditionsValues) {
+    clsSELECT sel;
+    sel.AddTable("t");
+    sel.AddConditionColumn("a", opEqual, "12abc", dtNumber);  // never read
+    sel.AddCustomCondition("x > 1");
+    EXPECT_EQ((SqlStatement{"SELECT  FROM t  WHERE x > 1 ", {}}),
+              sel.BuildSELECTWithParameters(SqlDialect::PostgreSQL));
+}
+
+// ---- Random builders -------------------------------------------------------------
+
+// A value with what the rules make of it, worked out by hand from them.
+struct Entry {
+    const char* name;
+    SqlValue value;
+    SqlDataType type;
+    bool raw;
+    std::optional<SqlParameter> parameter;  // none: written as the literal build writes it
+    enum Failure {
+        kNever,
+        kAlways,       // both builds, every dialect
+        kLiteralNul,   // the literal build of SQLite and PostgreSQL only
+        kNonStandard,  // both builds, every dialect but Standard
+    } failure = kNever;
+};
+
+const std::vector<Entry>& Entries() {
+    using std::chrono::year;
+    static const std::vector<Entry> entries = {
+        {"quoted text", "O'Brien", dtString, false, SqlParameter{Type::Text, "O'Brien"}},
+        {"backslash", R"(a\'b)", dtString, false, SqlParameter{Type::Text, R"(a\'b)"}},
+        {"NUL byte", std::string("a\0b", 3), dtString, false,
+         SqlParameter{Type::Text, std::string("a\0b", 3)}, Entry::kLiteralNul},
+        {"blank", " ", dtString, false, SqlParameter{Type::Text, " "}},
+        {"number text", "1,234.50", dtNumber, false, SqlParameter{Type::Number, "1234.5"}},
+        {"exponent", "12.345e2", dtNumber, false, SqlParameter{Type::Number, "1234.5"}},
+        {"whole number", -7, dtNumber, false, SqlParameter{Type::Number, "-7"}},
+        {"number as text", 1234.5, dtString, false, SqlParameter{Type::Text, "1234.5"}},
+        {"standard", 1234.5, dtStandard, false, SqlParameter{Type::Text, "1,234.50"}},
+        {"standard rounded", "-1234.567", dtStandard, false, SqlParameter{Type::Text, "-1,234.57"}},
+        {"iso date text", "2024-03-01", dtDate, false, SqlParameter{Type::Date, "2024-03-01"}},
+        {"mdy date-time text", "03/01/2024 13:05", dtDate, false,
+         SqlParameter{Type::Date, "2024-03-01"}},
+        {"date value", year{1984} / 7 / 4, dtDate, false, SqlParameter{Type::Date, "1984-07-04"}},
+        {"date-time value",
+         std::chrono::local_seconds{std::chrono::local_days{year{2024} / 2 / 29} +
+                                    std::chrono::hours{23}},
+         dtDate, false, SqlParameter{Type::Date, "2024-02-29"}},
+        {"no date", "no date", dtDate, false, SqlParameter{Type::Text, "no date"}},
+        {"February 30", "02/30/2024", dtDate, false, SqlParameter{Type::Text, "02/30/2024"}},
+        {"year 10000", year{10000} / 1 / 1, dtDate, false, SqlParameter{Type::Date, "10000-01-01"},
+         Entry::kNonStandard},
+        {"true", true, dtBoolean, false, SqlParameter{Type::Boolean, "1"}},
+        {"FALSE", "FALSE", dtBoolean, false, SqlParameter{Type::Boolean, "0"}},
+        {"number as boolean", 2, dtBoolean, false, SqlParameter{Type::Boolean, "1"}},
+        {"empty text", "", dtString, false, std::nullopt},
+        {"nothing as number", SqlValue(), dtNumber, false, std::nullopt},
+        {"empty boolean", "", dtBoolean, false, std::nullopt},
+        {"code 0", "x", static_cast<SqlDataType>(0), false, std::nullopt},
+        {"code 6", 5, static_cast<SqlDataType>(6), false, std::nullopt},
+        {"raw text", "a'b", dtString, true, std::nullopt},
+        {"raw number", 42, dtNumber, true, std::nullopt},
+        {"raw NUL", std::string("\0", 1), dtString, true, std::nullopt},
+        {"no number", "12abc", dtNumber, false, std::nullopt, Entry::kAlways},
+        {"no standard", " ", dtStandard, false, std::nullopt, Entry::kAlways},
+        {"no boolean", "yes", dtBoolean, false, std::nullopt, Entry::kAlways},
+        {"null", SqlValue::Null(), dtString, false, std::nullopt, Entry::kAlways},
+    };
+    return entries;
+}
+
+// One builder filled at random, with the values it writes in written order.
+struct RandomBuild {
+    std::string description;  // the calls, for failure messages
+    std::vector<const Entry*> written;
+    std::function<std::string()> plain;
+    std::function<std::string(SqlDialect)> literal;
+    std::function<SqlStatement(SqlDialect)> withParameters;
+};
+
+class Filler {
+  public:
+    explicit Filler(std::uint64_t seed) : rng_(seed) {}
+
+    std::size_t Below(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+    }
+    const Entry& AnyEntry() { return Entries()[Below(Entries().size())]; }
+    std::string AnyName() {
+        static const char* const kNames[] = {"t", "a", "Field_1", "x y", "o'k", ""};
+        return kNames[Below(std::size(kNames))];
+    }
+    SqlOperator AnyOperator() { return static_cast<SqlOperator>(Below(11)); }  // 0 to 10
+
+  private:
+    std::mt19937_64 rng_;
+};
+
+RandomBuild RandomInsert(Filler& f) {
+    auto b = std::make_shared<clsINSERT>();
+    RandomBuild r;
+    b->AddTable(f.AnyName());
+    for (std::size_t n = f.Below(3); n > 0; --n)
+        b->AddColumn(f.AnyName());
+    for (std::size_t n = f.Below(6); n > 0; --n) {
+        const Entry& e = f.AnyEntry();
+        if (e.value.IsNull()) continue;  // AddValue of a null throws
+        b->AddValue(e.value, e.type, e.raw);
+        r.written.push_back(&e);
+        r.description += std::string(" value<") + e.name + ">";
+    }
+    r.plain = [b] { return b->BuildINSERT(); };
+    r.literal = [b](SqlDialect d) { return b->BuildINSERT(d); };
+    r.withParameters = [b](SqlDialect d) { return b->BuildINSERTWithParameters(d); };
+    return r;
+}
+
+RandomBuild RandomUpdate(Filler& f) {
+    auto b = std::make_shared<clsUPDATE>();
+    RandomBuild r;
+    const std::string table = f.AnyName(), alias = f.AnyName();
+    b->AddTable(table, alias);
+    r.description = "table<" + table + "> alias<" + alias + ">";
+    for (std::size_t n = f.Below(4); n > 0; --n) {
+        const Entry& e = f.AnyEntry();
+        const std::string column = f.AnyName();
+        b->AddUpdateColumn(column, e.value, e.type, e.raw);
+        if (column.empty()) continue;
+        r.written.push_back(&e);
+        r.description += std::string(" set<") + e.name + ">";
+    }
+    std::vector<const Entry*> conditions;
+    for (std::size_t n = f.Below(4); n > 0; --n) {
+        const Entry& e = f.AnyEntry();
+        const std::string column = f.AnyName();
+        b->AddConditionColumn(column, f.AnyOperator(), e.value, e.type, e.raw);
+        if (column.empty()) continue;
+        conditions.push_back(&e);
+        r.description += std::string(" condition<") + e.name + ">";
+    }
+    if (f.Below(5) == 0) {
+        b->AddCustomCondition("x = 1");
+        r.description += " custom";
+    } else {
+        r.written.insert(r.written.end(), conditions.begin(), conditions.end());
+    }
+    r.plain = [b] { return b->BuildUPDATE(); };
+    r.literal = [b](SqlDialect d) { return b->BuildUPDATE(d); };
+    r.withParameters = [b](SqlDialect d) { return b->BuildUPDATEWithParameters(d); };
+    return r;
+}
+
+RandomBuild RandomSelect(Filler& f) {
+    auto b = std::make_shared<clsSELECT>();
+    RandomBuild r;
+    for (std::size_t n = f.Below(3); n > 0; --n)
+        b->AddTable(f.AnyName(), f.AnyName());
+    for (std::size_t n = f.Below(3); n > 0; --n)
+        b->AddSelectColumn(f.AnyName(), f.AnyName(), f.AnyName(), f.AnyName());
+    std::vector<const Entry*> conditions;
+    for (std::size_t n = f.Below(5); n > 0; --n) {
+        const Entry& e = f.AnyEntry();
+        const std::string column = f.AnyName();
+        b->AddConditionColumn(column, f.AnyOperator(), e.value, e.type, e.raw, f.AnyName(),
+                              f.AnyName());
+        if (column.empty()) continue;
+        conditions.push_back(&e);
+        r.description += std::string(" condition<") + e.name + ">";
+    }
+    if (f.Below(2) == 0) b->AddOrderColumn(f.AnyName(), f.AnyName(), f.AnyName());
+    if (f.Below(5) == 0) {
+        b->AddCustomCondition("x = 1");
+        r.description += " custom";
+    } else {
+        r.written = conditions;
+    }
+    r.plain = [b] { return b->BuildSELECT(); };
+    r.literal = [b](SqlDialect d) { return b->BuildSELECT(d); };
+    r.withParameters = [b](SqlDialect d) { return b->BuildSELECTWithParameters(d); };
+    return r;
+}
+
+void CheckInvariant(const RandomBuild& r) {
+    EXPECT_EQ(r.plain(), r.literal(SqlDialect::Standard));
+    for (const SqlDialect d : kDialects) {
+        SCOPED_TRACE(Name(d));
+        const bool nulFails = d == SqlDialect::SQLite || d == SqlDialect::PostgreSQL;
+        bool fails = false, literalFails = false;
+        std::vector<SqlParameter> expected;
+        std::vector<std::string> literals;
+        for (const Entry* e : r.written) {
+            fails = fails || e->failure == Entry::kAlways ||
+                    (e->failure == Entry::kNonStandard && d != SqlDialect::Standard);
+            literalFails = literalFails || (e->failure == Entry::kLiteralNul && nulFails);
+            if (!e->parameter) continue;
+            expected.push_back(*e->parameter);
+            literals.push_back(fails || literalFails ? std::string()
+                                                     : RenderValue(e->value, e->type, false, d));
+        }
+        const std::string literal = r.literal(d);
+        const SqlStatement st = r.withParameters(d);
+        if (fails) {
+            EXPECT_EQ("", literal);
+            EXPECT_EQ(SqlStatement{}, st);
+            continue;
+        }
+        EXPECT_EQ(expected, st.parameters);
+        ASSERT_FALSE(st.text.empty());
+        if (literalFails) {
+            EXPECT_EQ("", literal);
+            continue;
+        }
+        const std::optional<std::string> substituted = Substitute(st.text, d, literals);
+        ASSERT_TRUE(substituted.has_value()) << "[" << st.text << "]";
+        EXPECT_EQ("[" + literal + "]", "[" + *substituted + "]");
+    }
+}
+
+TEST(ParameterInvariantTest, HoldsForRandomBuilders) {
+    constexpr std::uint64_t kSeed = 20261222;
+    Filler f(kSeed);
+    for (int i = 0; i < 3000; ++i) {
+        RandomBuild r = i % 3 == 0   ? RandomInsert(f)
+                        : i % 3 == 1 ? RandomUpdate(f)
+                                     : RandomSelect(f);
+        SCOPED_TRACE("seed " + std::to_string(kSeed) + ", builder " + std::to_string(i) + ":" +
+                     r.description);
+        CheckInvariant(r);
+        if (::testing::Test::HasFailure()) break;  // the first failing builder is enough
+    }
+}
+
+}  // namespace
