@@ -399,7 +399,9 @@ struct Operation {
     bool clears = false;
 };
 
-// Values handed to the add operations, made before any plan is armed.
+// Values handed to the add operations, made before any plan is armed. The
+// "moved in" operations pass a copy made in the call itself, so N = 0 fails
+// that copy and every later N a step of the builder's own.
 const SqlValue kAddedText(std::string("an added text value, longer than a short string"));
 const SqlValue kAddedNumber(1234.5);
 const SqlValue kAddedDate(std::chrono::year{1984} / 7 / 4);
@@ -438,6 +440,7 @@ struct InsertTraits {
             {"AddTable", [](clsINSERT& b) { b.AddTable(kAddedTable); }},
             {"AddColumn", [](clsINSERT& b) { b.AddColumn(kAddedColumn); }},
             {"AddValue text", [](clsINSERT& b) { b.AddValue(kAddedText); }},
+            {"AddValue text, moved in", [](clsINSERT& b) { b.AddValue(SqlValue(kAddedText)); }},
             {"AddValue number", [](clsINSERT& b) { b.AddValue(kAddedNumber, dtNumber); }},
             {"AddValue date", [](clsINSERT& b) { b.AddValue(kAddedDate, dtDate); }},
             {"AddValue boolean", [](clsINSERT& b) { b.AddValue(kAddedBoolean, dtBoolean); }},
@@ -478,10 +481,16 @@ struct UpdateTraits {
             {"AddTable without alias", [](clsUPDATE& b) { b.AddTable(kAddedTable); }},
             {"AddUpdateColumn text",
              [](clsUPDATE& b) { b.AddUpdateColumn(kAddedColumn, kAddedText); }},
+            {"AddUpdateColumn text, moved in",
+             [](clsUPDATE& b) { b.AddUpdateColumn(kAddedColumn, SqlValue(kAddedText)); }},
             {"AddUpdateColumn number",
              [](clsUPDATE& b) { b.AddUpdateColumn(kAddedColumn, kAddedNumber, dtNumber); }},
             {"AddConditionColumn text",
              [](clsUPDATE& b) { b.AddConditionColumn(kAddedColumn, opEqual, kAddedText); }},
+            {"AddConditionColumn text, moved in",
+             [](clsUPDATE& b) {
+                 b.AddConditionColumn(kAddedColumn, opEqual, SqlValue(kAddedText));
+             }},
             {"AddConditionColumn date",
              [](clsUPDATE& b) {
                  b.AddConditionColumn(kAddedColumn, opGreater, kAddedDate, dtDate);
@@ -521,6 +530,10 @@ struct DeleteTraits {
             {"AddTable without alias", [](clsDELETE& b) { b.AddTable(kAddedTable); }},
             {"AddConditionColumn text",
              [](clsDELETE& b) { b.AddConditionColumn(kAddedColumn, opEqual, kAddedText); }},
+            {"AddConditionColumn text, moved in",
+             [](clsDELETE& b) {
+                 b.AddConditionColumn(kAddedColumn, opEqual, SqlValue(kAddedText));
+             }},
             {"AddConditionColumn boolean",
              [](clsDELETE& b) {
                  b.AddConditionColumn(kAddedColumn, opEqual, kAddedBoolean, dtBoolean);
@@ -622,6 +635,11 @@ struct SelectTraits {
             {"AddConditionColumn by name, text",
              [name0](clsSELECT& b) {
                  b.AddConditionColumn(kAddedColumn, opLike, kAddedText, dtString, false, {}, name0);
+             }},
+            {"AddConditionColumn by alias, text moved in",
+             [alias0](clsSELECT& b) {
+                 b.AddConditionColumn(kAddedColumn, opEqual, SqlValue(kAddedText), dtString, false,
+                                      {}, {}, alias0);
              }},
             {"AddConditionColumn by alias, number",
              [alias0](clsSELECT& b) {
@@ -758,9 +776,6 @@ TYPED_TEST(OutOfMemoryTest, CopyIsAllOrNothing) {
                 (run.outcome == Outcome::Completed) != copy.has_value()) {
                 ADD_FAILURE() << "N = " << n << ": the copy " << Describe(run.outcome);
                 ok = false;
-            } else if (Snap<TypeParam>(source) != original) {
-                ADD_FAILURE() << "N = " << n << ": copying changed the source";
-                ok = false;
             } else if (copy && Snap<TypeParam>(*copy) != original) {
                 ADD_FAILURE() << "N = " << n << ": the copy differs from its source, "
                               << Difference(Snap<TypeParam>(*copy), original);
@@ -768,6 +783,7 @@ TYPED_TEST(OutOfMemoryTest, CopyIsAllOrNothing) {
             }
             return ok && run.injected > 0;
         });
+        EXPECT_TRUE(Snap<TypeParam>(source) == original) << "copying changed the source";
     }
 }
 
@@ -800,9 +816,6 @@ TYPED_TEST(OutOfMemoryTest, AssignmentIsAllOrNothing) {
                 if (run.outcome == Outcome::OtherException) {
                     ADD_FAILURE() << "N = " << n << ": the assignment " << Describe(run.outcome);
                     ok = false;
-                } else if (Snap<TypeParam>(source) != original) {
-                    ADD_FAILURE() << "N = " << n << ": the assignment changed its source";
-                    ok = false;
                 } else if (const Snapshot got = Snap<TypeParam>(b); got != expected) {
                     ADD_FAILURE() << "N = " << n << ": the assignment " << Describe(run.outcome)
                                   << ", and then " << Difference(got, expected);
@@ -811,6 +824,7 @@ TYPED_TEST(OutOfMemoryTest, AssignmentIsAllOrNothing) {
                 return ok && run.injected > 0;
             });
         }
+        EXPECT_TRUE(Snap<TypeParam>(source) == original) << "assigning changed the source";
     }
 }
 
