@@ -1,17 +1,24 @@
 # Thin wrapper over CMake. Every target first installs what is missing.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The build folder of `make test` and `make demo`.
+BUILD_DIR ?= build
 
-.PHONY: test test-sanitize demo screenshots bench fuzz deps clean
+.PHONY: test test-clang test-sanitize demo screenshots bench fuzz package deps clean
 
 deps:
 	scripts/install-deps
 
 # Build and run every test (warnings are errors).
 test: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_WERROR=ON $(CMAKE_FLAGS)
-	cmake --build build -j $(JOBS)
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_WERROR=ON \
+	  -DTOLVANE_BUILD_TESTS=ON -DTOLVANE_BUILD_DEMO=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The same suite built with Clang 14, in build-clang/.
+test-clang:
+	$(MAKE) test BUILD_DIR=build-clang CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS)"
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
@@ -20,11 +27,13 @@ test-sanitize: deps
 	ASAN_OPTIONS=halt_on_error=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# Build and start the demo program.
-demo: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-	cmake --build build -j $(JOBS) --target tolvane-demo
-	build/demo/tolvane-demo
+# Build and start the demo program; installs only what the demo needs.
+demo:
+	scripts/install-deps demo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTOLVANE_BUILD_DEMO=ON -DTOLVANE_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tolvane-demo
+	$(BUILD_DIR)/demo/tolvane-demo
 
 # Screenshots of every demo window, taken under a virtual display.
 screenshots: deps
@@ -40,5 +49,11 @@ FUZZ_SECONDS ?= 30
 fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run
 
+# The Debian package libtolvane-dev_<version>_<arch>.deb in build-pkg/,
+# checked by building an outside project against it.
+package:
+	scripts/install-deps package
+	JOBS=$(JOBS) scripts/package build-pkg $(CMAKE_FLAGS)
+
 clean:
-	rm -rf build build-sanitize build-release build-fuzz
+	rm -rf build build-clang build-sanitize build-release build-fuzz build-pkg

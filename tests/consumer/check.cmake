@@ -1,48 +1,166 @@
-# Installs Tolvane from BUILD_DIR into a fresh prefix, builds the consumer
-# against it in MODE (find_package, pkg-config or add_subdirectory), runs it
-# and compares what it prints with expected.txt.
-#   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK_DIR=... -DMODE=... [-DFLAGS=...] -P check.cmake
+# Builds the outside project in this folder against Tolvane the way a user
+# would, runs what it built and compares the output with expected.txt and
+# expected-plugin.txt.
+#
+#   cmake -DMODE=<mode> -DLINKAGE=static|shared -DSOURCE_DIR=<Tolvane source>
+#         -DWORK_DIR=<scratch folder> [-DPREFIX=<installation>] [-DCXX=<compiler>]
+#         [-DVERSION=<Tolvane version>] [-DGIT=<git>] -P check.cmake
+#
+# MODE
+#   install           configures Tolvane library-only (no Qt, no GoogleTest)
+#                     with BUILD_SHARED_LIBS for LINKAGE, builds it, installs it
+#                     into PREFIX and checks what was installed
+#   installed         only checks the installation in PREFIX; LINKAGE may
+#                     also be both (the Debian package)
+#   find_package      the consumer finds the installation in PREFIX
+#   pkg-config        the consumer is compiled by hand with the flags of
+#                     tolvane.pc in PREFIX (PKG_CONFIG_PATH)
+#   add_subdirectory  the consumer adds SOURCE_DIR as a subdirectory
+#   fetchcontent      the consumer fetches Tolvane with FetchContent from a
+#                     git repository: a snapshot of SOURCE_DIR's files, tagged
+#                     v<VERSION>
+cmake_minimum_required(VERSION 3.25)
 set(here ${CMAKE_CURRENT_LIST_DIR})
+foreach(required MODE LINKAGE SOURCE_DIR WORK_DIR)
+    if(NOT DEFINED ${required})
+        message(FATAL_ERROR "check.cmake needs -D${required}=...")
+    endif()
+endforeach()
+if(NOT LINKAGE MATCHES "^(static|shared)$" AND NOT (MODE STREQUAL "installed" AND LINKAGE STREQUAL "both"))
+    message(FATAL_ERROR "LINKAGE is static or shared, not '${LINKAGE}'")
+endif()
+if(NOT CXX)
+    set(CXX c++)
+endif()
+if(LINKAGE STREQUAL "shared")
+    set(shared ON)
+else()
+    set(shared OFF)
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+        string(REPLACE ";" " " command "${ARGN}")
+        message(FATAL_ERROR "failed (${rc}): ${command}\n${out}\n${err}")
     endif()
 endfunction()
 
-if(MODE STREQUAL "add_subdirectory")
-    run(${CMAKE_COMMAND} -S ${here} -B ${WORK_DIR}/build -DTOLVANE_SOURCE_DIR=${SOURCE_DIR}
-        "-DCMAKE_CXX_FLAGS=${FLAGS}")
-    run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-    set(exe ${WORK_DIR}/build/consumer)
-else()
-    run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
-    if(MODE STREQUAL "find_package")
-        run(${CMAKE_COMMAND} -S ${here} -B ${WORK_DIR}/build
-            -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix "-DCMAKE_CXX_FLAGS=${FLAGS}")
-        run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-        set(exe ${WORK_DIR}/build/consumer)
-    elseif(MODE STREQUAL "pkg-config")
-        set(ENV{PKG_CONFIG_PATH} ${WORK_DIR}/prefix/lib/pkgconfig)
-        execute_process(COMMAND pkg-config --cflags --libs tolvane RESULT_VARIABLE rc
-                        OUTPUT_VARIABLE pc OUTPUT_STRIP_TRAILING_WHITESPACE)
-        if(NOT rc EQUAL 0)
-            message(FATAL_ERROR "pkg-config does not find tolvane")
-        endif()
-        separate_arguments(pc UNIX_COMMAND "${pc}")
-        set(exe ${WORK_DIR}/consumer)
-        run(c++ ${flags} ${here}/main.cpp ${pc} -o ${exe})
-    else()
-        message(FATAL_ERROR "unknown MODE '${MODE}'")
+# Runs `exe args...` with the installation's library folder on the loader's
+# path (the pkg-config build sets no run path) and compares its output.
+function(expect_output expected_file)
+    set(env)
+    if(libdir)
+        set(env ${CMAKE_COMMAND} -E env --modify LD_LIBRARY_PATH=path_list_prepend:${libdir})
     endif()
+    execute_process(COMMAND ${env} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE actual
+                    ERROR_VARIABLE err)
+    file(READ ${here}/${expected_file} expected)
+    if(NOT rc EQUAL 0 OR NOT actual STREQUAL expected)
+        message(FATAL_ERROR "${ARGN} (${MODE}, ${LINKAGE}) exited with ${rc} and printed:\n"
+                            "[${actual}]\nexpected:\n[${expected}]\n${err}")
+    endif()
+endfunction()
+
+function(expect_exists)
+    foreach(path ${ARGN})
+        if(NOT EXISTS ${path})
+            message(FATAL_ERROR "not installed: ${path}")
+        endif()
+    endforeach()
+endfunction()
+
+# The installation's folders: the library folder is lib/ for a prefix of our
+# own and lib/<multiarch>/ in the Debian package.
+function(find_installation)
+    file(GLOB_RECURSE pc_files ${PREFIX}/*/tolvane.pc)
+    list(LENGTH pc_files count)
+    if(NOT count EQUAL 1)
+        message(FATAL_ERROR "expected one tolvane.pc below ${PREFIX}, found: ${pc_files}")
+    endif()
+    cmake_path(GET pc_files PARENT_PATH pcdir)
+    cmake_path(GET pcdir PARENT_PATH dir)
+    set(pcdir ${pcdir} PARENT_SCOPE)
+    set(libdir ${dir} PARENT_SCOPE)
+endfunction()
+
+set(consumer_args -DBUILD_SHARED_LIBS=${shared} -DTOLVANE_EXPECT=${LINKAGE}
+    -DCMAKE_CXX_COMPILER=${CXX})
+set(build ${WORK_DIR}/build)
+set(libdir)
+
+if(MODE STREQUAL "install")
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
+        -DBUILD_SHARED_LIBS=${shared} -DTOLVANE_BUILD_DEMO=OFF -DTOLVANE_BUILD_TESTS=OFF)
+    run(${CMAKE_COMMAND} --build ${build})
+    file(REMOVE_RECURSE ${PREFIX})
+    run(${CMAKE_COMMAND} --install ${build} --prefix ${PREFIX})
+endif()
+if(MODE MATCHES "^install(ed)?$")
+    find_installation()
+    include(${here}/installed.cmake)
+    check_installation(${PREFIX} ${libdir} ${LINKAGE})
+    return()
+elseif(MODE STREQUAL "find_package")
+    run(${CMAKE_COMMAND} -S ${here} -B ${build} -DCMAKE_PREFIX_PATH=${PREFIX} ${consumer_args})
+    run(${CMAKE_COMMAND} --build ${build})
+    # The run path CMake sets points into PREFIX: no loader path needed.
+elseif(MODE STREQUAL "pkg-config")
+    find_installation()
+    set(ENV{PKG_CONFIG_PATH} ${pcdir})
+    execute_process(COMMAND pkg-config --cflags --libs tolvane RESULT_VARIABLE rc
+                    OUTPUT_VARIABLE pc OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "pkg-config does not find tolvane in ${pcdir}")
+    endif()
+    # The caller picks the language version; tolvane.pc must not.
+    if(pc MATCHES "-std=")
+        message(FATAL_ERROR "tolvane.pc sets the language version: ${pc}")
+    endif()
+    separate_arguments(pc UNIX_COMMAND "${pc}")
+    file(MAKE_DIRECTORY ${build})
+    run(${CXX} -std=c++20 ${here}/main.cpp ${pc} -o ${build}/consumer)
+    run(${CXX} -std=c++20 -shared -fPIC ${here}/plugin.cpp ${pc}
+        -o ${build}/libconsumer_plugin.so)
+    run(${CXX} -std=c++20 ${here}/host.cpp -ldl -o ${build}/consumer_host)
+elseif(MODE STREQUAL "add_subdirectory")
+    run(${CMAKE_COMMAND} -S ${here} -B ${build} -DTOLVANE_SOURCE_DIR=${SOURCE_DIR}
+        ${consumer_args})
+    run(${CMAKE_COMMAND} --build ${build})
+elseif(MODE STREQUAL "fetchcontent")
+    if(NOT GIT)
+        set(GIT git)
+    endif()
+    # A repository with the files of the working tree as they are now, so that
+    # uncommitted changes are what is tested.
+    set(repo ${WORK_DIR}/repo)
+    execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} ls-files --cached --others --exclude-standard
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE files)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${SOURCE_DIR} is no git working tree")
+    endif()
+    string(REPLACE "\n" ";" files "${files}")
+    foreach(file IN LISTS files)
+        if(file AND EXISTS ${SOURCE_DIR}/${file} AND NOT IS_DIRECTORY ${SOURCE_DIR}/${file})
+            cmake_path(GET file PARENT_PATH dir)
+            file(MAKE_DIRECTORY ${repo}/${dir})
+            file(COPY_FILE ${SOURCE_DIR}/${file} ${repo}/${file})
+        endif()
+    endforeach()
+    set(git ${GIT} -C ${repo} -c user.name=consumer-check -c user.email=consumer-check@localhost
+        -c init.defaultBranch=main -c commit.gpgsign=false -c tag.gpgsign=false)
+    run(${git} init -q)
+    run(${git} add -A)
+    run(${git} commit -q -m snapshot)
+    run(${git} tag v${VERSION})
+    run(${CMAKE_COMMAND} -S ${here} -B ${build} -DTOLVANE_GIT_REPOSITORY=file://${repo}
+        -DTOLVANE_GIT_TAG=v${VERSION} ${consumer_args})
+    run(${CMAKE_COMMAND} --build ${build})
+else()
+    message(FATAL_ERROR "unknown MODE '${MODE}'")
 endif()
 
-execute_process(COMMAND ${exe} RESULT_VARIABLE rc OUTPUT_VARIABLE actual)
-file(READ ${here}/expected.txt expected)
-if(NOT rc EQUAL 0 OR NOT actual STREQUAL expected)
-    message(FATAL_ERROR "consumer (${MODE}) printed:\n[${actual}]\nexpected:\n[${expected}]")
-endif()
+expect_output(expected.txt ${build}/consumer)
+expect_output(expected-plugin.txt ${build}/consumer_host ${build}/libconsumer_plugin.so)

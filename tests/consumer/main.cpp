@@ -1,9 +1,10 @@
-// Prints one statement of each builder; the check compares them with expected.txt.
+// Prints one statement of each builder; the check compares them with
+// expected.txt. Includes the headers the usual way, <tolvane/...>.
 #include <iostream>
 
-#include "clsINSERT.h"
-#include "clsSELECT.h"
-#include "clsUPDATE.h"
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#include <tolvane/clsUPDATE.h>
 
 int main() {
     using namespace tolvane;

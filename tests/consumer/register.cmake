@@ -1,0 +1,45 @@
+# The ctest cases of the outside project in this folder (check.cmake), each
+# for the static and the shared library:
+#   consumer.install.<linkage>       a library-only build of this source tree
+#                                    (no Qt, no GoogleTest), installed into a
+#                                    scratch prefix: the fixture of the next two
+#   consumer.find_package.<linkage>  against that prefix
+#   consumer.pkg-config.<linkage>    against that prefix
+#   consumer.add_subdirectory.<linkage>
+#   consumer.fetchcontent.<linkage>  from a git snapshot of this source tree
+# and package.deb: `make package`'s Debian package, built, inspected, unpacked
+# into a scratch root and built against (scripts/package).
+set(consumer_dir ${CMAKE_CURRENT_LIST_DIR})
+set(consumer_common -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DCXX=${CMAKE_CXX_COMPILER}
+    -DVERSION=${PROJECT_VERSION})
+find_program(TOLVANE_GIT git)
+foreach(linkage static shared)
+    set(prefix ${CMAKE_CURRENT_BINARY_DIR}/consumer/${linkage}-prefix)
+    set(modes install find_package pkg-config add_subdirectory)
+    if(TOLVANE_GIT AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+        list(APPEND modes fetchcontent)
+    endif()
+    foreach(mode IN LISTS modes)
+        set(name consumer.${mode}.${linkage})
+        add_test(NAME ${name}
+            COMMAND ${CMAKE_COMMAND} ${consumer_common} -DMODE=${mode} -DLINKAGE=${linkage}
+                    -DPREFIX=${prefix} -DGIT=${TOLVANE_GIT}
+                    -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/consumer/${mode}-${linkage}
+                    -P ${consumer_dir}/check.cmake)
+        set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS consumer)
+        if(mode STREQUAL "install")
+            set_tests_properties(${name} PROPERTIES FIXTURES_SETUP tolvane-${linkage})
+        elseif(mode MATCHES "^(find_package|pkg-config)$")
+            set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED tolvane-${linkage})
+        endif()
+    endforeach()
+endforeach()
+
+find_program(TOLVANE_DPKG_DEB dpkg-deb)
+find_program(TOLVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(TOLVANE_DPKG_DEB AND TOLVANE_DPKG_SHLIBDEPS)
+    add_test(NAME package.deb
+        COMMAND ${PROJECT_SOURCE_DIR}/scripts/package ${CMAKE_CURRENT_BINARY_DIR}/package
+                -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+    set_tests_properties(package.deb PROPERTIES TIMEOUT 900 LABELS consumer)
+endif()
