@@ -1,4 +1,4 @@
-// The three builders driven by the input: each step is one call on one of
+// The four builders driven by the input: each step is one call on one of
 // them, with names, values and codes taken from the bytes that follow. Beside
 // every builder runs a plain model of its statement, built up the simplest
 // way; every build must return what the model gives (the empty text when a
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "clsDELETE.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
 #include "clsUPDATE.h"
@@ -67,14 +68,27 @@ struct InsertModel {
     }
 };
 
-// ---- UPDATE ------------------------------------------------------------------
+// ---- UPDATE and DELETE ---------------------------------------------------------
+
+struct Condition {
+    std::string column;
+    SqlOperator op;
+    StoredValue value;
+};
+
+// The WHERE clause of UPDATE and DELETE: a custom condition wins over the list.
+std::string Where(const std::string& prefix, const std::string& custom,
+                  const std::vector<Condition>& conditions) {
+    if (!custom.empty()) return " WHERE " + custom + " ";
+    if (conditions.empty()) return {};
+    return " WHERE " + Join(conditions, " AND ", [&](const Condition& c) {
+               return prefix + c.column +
+                      Comparison(c.op, c.value.varVal, c.value.eValDataType,
+                                 c.value.bDoNotTranslate);
+           });
+}
 
 struct UpdateModel {
-    struct Condition {
-        std::string column;
-        SqlOperator op;
-        StoredValue value;
-    };
     std::string table, alias, custom;
     std::vector<std::pair<std::string, StoredValue>> sets;
     std::vector<Condition> conditions;
@@ -89,16 +103,20 @@ struct UpdateModel {
                     return prefix + s.first + " = " +
                            Render(s.second.varVal, s.second.eValDataType, s.second.bDoNotTranslate);
                 });
-        if (!custom.empty()) {
-            out += " WHERE " + custom + " ";
-        } else if (!conditions.empty()) {
-            out += " WHERE " + Join(conditions, " AND ", [&](const Condition& c) {
-                       return prefix + c.column +
-                              Comparison(c.op, c.value.varVal, c.value.eValDataType,
-                                         c.value.bDoNotTranslate);
-                   });
-        }
-        return out;
+        return out + Where(prefix, custom, conditions);
+    } catch (const Failed&) {
+        return {};
+    }
+};
+
+struct DeleteModel {
+    std::string table, alias, custom;
+    std::vector<Condition> conditions;
+
+    std::string Build() const try {
+        std::string out = "DELETE FROM " + table;
+        if (!alias.empty()) out += " " + alias;
+        return out + Where((alias.empty() ? table : alias) + ".", custom, conditions);
     } catch (const Failed&) {
         return {};
     }
@@ -203,14 +221,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clsINSERT ins;
     clsUPDATE upd;
     clsSELECT sel;
+    clsDELETE del;
     InsertModel im;
     UpdateModel um;
     SelectModel sm;
+    DeleteModel dm;
 
     const auto checkAll = [&] {
         CheckBuild(ins.BuildINSERT(), ins.BuildINSERT(), im.Build(), "INSERT ");
         CheckBuild(upd.BuildUPDATE(), upd.BuildUPDATE(), um.Build(), "UPDATE ");
         CheckBuild(sel.BuildSELECT(), sel.BuildSELECT(), sm.Build(), "SELECT ");
+        CheckBuild(del.BuildDELETE(), del.BuildDELETE(), dm.Build(), "DELETE ");
     };
 
     for (int step = 0; step < 256 && !in.empty(); ++step) {
@@ -323,6 +344,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         sm.columns.clear();
                         sm.conditions.clear();
                         sm.orders.clear();
+                        break;
+                }
+                break;
+            case 14:  // DELETE
+                switch (in.Byte() % 4) {
+                    case 0: {
+                        const std::string t = Name(in), a = Name(in);
+                        del.AddTable(t, a);
+                        if (!t.empty()) dm.table = t, dm.alias = a;
+                        break;
+                    }
+                    case 1: {
+                        const std::string c = Name(in);
+                        const SqlOperator op = in.Operator();
+                        StoredValue x{in.Value(), in.DataType(), in.Byte() % 2 == 1};
+                        del.AddConditionColumn(c, op, x.varVal, x.eValDataType, x.bDoNotTranslate);
+                        if (!c.empty()) dm.conditions.push_back({c, op, std::move(x)});
+                        break;
+                    }
+                    case 2: {
+                        const std::string s(in.Text());
+                        del.AddCustomCondition(s);
+                        if (!s.empty()) dm.custom = s;
+                        break;
+                    }
+                    default:
+                        del.ClearSQL();
+                        dm.conditions.clear();
                         break;
                 }
                 break;
