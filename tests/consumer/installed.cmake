@@ -75,7 +75,10 @@ function(check_installation prefix libdir linkage)
             if(line MATCHES "^[0-9a-f]+ [A-Za-z] (.*)$")
                 set(name ${CMAKE_MATCH_1})
                 string(REGEX REPLACE "^(typeinfo name for|typeinfo for|vtable for|VTT for|guard variable for|non-virtual thunk to) " "" bare "${name}")
-                # A function template's name starts with its return type.
+                # A function template's name starts with its return type,
+                # which clang spells decltype(...) for the standard library's
+                # deduced returns.
+                string(REGEX REPLACE "^decltype ?\\(.*\\) ((std|__gnu_cxx)::)" "\\1" bare "${bare}")
                 string(REGEX REPLACE "^([a-z]+[*&]* )+" "" bare "${bare}")
                 if(NOT bare MATCHES "^(tolvane|std|__gnu_cxx)::")
                     list(APPEND stray "${name}")
