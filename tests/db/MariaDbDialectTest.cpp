@@ -25,10 +25,9 @@
 #include <vector>
 
 #include "DbTestSupport.h"
+#include "MariaDbTestSupport.h"
 #include "MysqlBinding.h"
 #include "RandomInputs.h"
-#include "ScratchServer.h"
-#include "ServerEnvironment.h"
 #include "clsDELETE.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
@@ -39,41 +38,15 @@ namespace {
 
 using namespace std::string_literals;
 
-using Environment = ServerEnvironment<MariaDbServer>;
-
-class MariaDbEnvironment : public Environment {
-  public:
-    void TearDown() override {
-        Environment::TearDown();
-        mysql_library_end();
-    }
-};
-
 [[maybe_unused]] ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new MariaDbEnvironment);
 
-// How a built statement reaches the server.
-enum class Route { Literal, Parameters };
+constexpr SqlDialect kMySql = SqlDialect::MySQL;
 
-const char* RouteName(Route route) {
-    return route == Route::Literal ? "Literal" : "Parameters";
-}
-
-SqlStatement Build(const clsINSERT& b, Route route) {
-    return route == Route::Literal ? SqlStatement{b.BuildINSERT(SqlDialect::MySQL), {}}
-                                   : b.BuildINSERTWithParameters(SqlDialect::MySQL);
-}
-SqlStatement Build(const clsSELECT& b, Route route) {
-    return route == Route::Literal ? SqlStatement{b.BuildSELECT(SqlDialect::MySQL), {}}
-                                   : b.BuildSELECTWithParameters(SqlDialect::MySQL);
-}
-SqlStatement Build(const clsUPDATE& b, Route route) {
-    return route == Route::Literal ? SqlStatement{b.BuildUPDATE(SqlDialect::MySQL), {}}
-                                   : b.BuildUPDATEWithParameters(SqlDialect::MySQL);
-}
-SqlStatement Build(const clsDELETE& b, Route route) {
-    return route == Route::Literal ? SqlStatement{b.BuildDELETE(SqlDialect::MySQL), {}}
-                                   : b.BuildDELETEWithParameters(SqlDialect::MySQL);
+// The statement of a builder for MySQL, built one way.
+template <class Builder>
+SqlStatement Built(const Builder& b, Way way) {
+    return Built(b, kMySql, way);
 }
 
 std::string Describe(const SqlStatement& st) {
@@ -96,20 +69,7 @@ std::string TrimDecimal(std::string s) {
 class MariaDbDialect : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(Environment::server(), nullptr)
-            << "cannot start MariaDB: " << Environment::startError();
-        conn_ = mysql_init(nullptr);
-        ASSERT_NE(conn_, nullptr);
-        mysql_options(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        // No CLIENT_MULTI_STATEMENTS: a text of two statements is an error, so
-        // a text that broke out of its literal could not start a second one.
-        // With found rows, an UPDATE counts the rows it matched.
-        ASSERT_NE(mysql_real_connect(conn_, "127.0.0.1", MariaDbServer::kUser, "", nullptr,
-                                     static_cast<unsigned>(Environment::server()->port()), nullptr,
-                                     CLIENT_FOUND_ROWS),
-                  nullptr)
-            << mysql_error(conn_);
-        ASSERT_STREQ(mysql_character_set_name(conn_), "utf8mb4");
+        ASSERT_TRUE(ConnectToScratchServer(&conn_));
         // The server's default sql_mode, which SqlDialect::MySQL is written for.
         const Result mode = Query("SELECT @@SESSION.sql_mode, @@GLOBAL.sql_mode");
         ASSERT_EQ(mode.rows.size(), 1u);
@@ -124,34 +84,7 @@ class MariaDbDialect : public ::testing::Test {
         if (conn_) mysql_close(conn_);
     }
 
-    // The whole text, NULs included, as one statement with one result.
-    Result TryQuery(const std::string& sql) {
-        Result r;
-        if (mysql_real_query(conn_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-            r.error = mysql_error(conn_);
-            return r;
-        }
-        if (MYSQL_RES* res = mysql_store_result(conn_)) {
-            const unsigned fields = mysql_num_fields(res);
-            while (MYSQL_ROW row = mysql_fetch_row(res)) {
-                const unsigned long* lengths = mysql_fetch_lengths(res);
-                auto& out = r.rows.emplace_back();
-                for (unsigned i = 0; i < fields; ++i)
-                    out.emplace_back(row[i] ? row[i] : "", row[i] ? lengths[i] : 0);
-            }
-            mysql_free_result(res);
-        } else if (mysql_field_count(conn_) != 0) {
-            r.error = mysql_error(conn_);
-            return r;
-        }
-        r.affected = static_cast<long long>(mysql_affected_rows(conn_));
-        if (mysql_more_results(conn_)) {
-            r.error = "the text held more than one statement";
-            return r;
-        }
-        r.ok = true;
-        return r;
-    }
+    Result TryQuery(const std::string& sql) { return QueryText(conn_, sql); }
     Result Query(const std::string& sql) {
         Result r = TryQuery(sql);
         EXPECT_TRUE(r.ok) << r.error << "\nstatement: " << Printable(sql);
@@ -242,16 +175,16 @@ class MariaDbDialect : public ::testing::Test {
 
     // A builder's MySQL statement, built and run the given way.
     template <class Builder>
-    Result TryRun(const Builder& builder, Route route) {
-        const SqlStatement st = Build(builder, route);
+    Result TryRun(const Builder& builder, Way way) {
+        const SqlStatement st = Built(builder, way);
         if (st.text.empty()) return Result{false, "the build failed", {}, 0};
-        return route == Route::Literal ? TryQuery(st.text) : TryExecute(st);
+        return way == Way::Literal ? TryQuery(st.text) : TryExecute(st);
     }
     template <class Builder>
-    Result Run(const Builder& builder, Route route) {
-        Result r = TryRun(builder, route);
+    Result Run(const Builder& builder, Way way) {
+        Result r = TryRun(builder, way);
         EXPECT_TRUE(r.ok) << r.error << "\n"
-                          << RouteName(route) << " statement: " << Describe(Build(builder, route));
+                          << NameOf(way) << " statement: " << Describe(Built(builder, way));
         return r;
     }
 
@@ -276,17 +209,17 @@ class MariaDbDialect : public ::testing::Test {
     std::unordered_map<std::string, MYSQL_STMT*> prepared_;
 };
 
-class MariaDbDialectRoute : public MariaDbDialect, public ::testing::WithParamInterface<Route> {
+class MariaDbDialectRoute : public MariaDbDialect, public ::testing::WithParamInterface<Way> {
   protected:
-    // A table per route, so the two never see each other's rows.
+    // A table per way, so the two never see each other's rows.
     std::string Table(std::string_view name) const {
-        return std::string(name) + "_" + RouteName(GetParam());
+        return std::string(name) + "_" + NameOf(GetParam());
     }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothWays, MariaDbDialectRoute,
-                         ::testing::Values(Route::Literal, Route::Parameters),
-                         [](const auto& info) { return std::string(RouteName(info.param)); });
+                         ::testing::Values(Way::Literal, Way::Parameters),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
 
 // ---- Seeded random rows -------------------------------------------------------
 
@@ -391,7 +324,7 @@ TEST(MariaDbDialectInputs, RandomRowsCoverWhatTheLexerTreatsSpecially) {
 // typed value compared in the WHERE clause as well.
 TEST_P(MariaDbDialectRoute, RandomRowsAreWrittenFoundChangedAndReadBackExactly) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
-    const Route route = GetParam();
+    const Way way = GetParam();
     const std::string table = Table("rows");
     CreateTable(table,
                 "s VARCHAR(700) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin, n DECIMAL(65,30), "
@@ -419,22 +352,22 @@ TEST_P(MariaDbDialectRoute, RandomRowsAreWrittenFoundChangedAndReadBackExactly) 
         ins.AddValue(row.number, dtNumber);
         ins.AddValue(row.date.value, dtDate);
         ins.AddValue(row.boolean, dtBoolean);
-        ASSERT_EQ(Run(ins, route).affected, 1) << where();
+        ASSERT_EQ(Run(ins, way).affected, 1) << where();
         idsOfText[row.text].insert(id);
 
-        const Result found = Run(SelectIdsWhereText(table, row.text), route);
+        const Result found = Run(SelectIdsWhereText(table, row.text), way);
         std::set<long long> foundIds;
         for (const auto& r : found.rows)
             foundIds.insert(std::stoll(r.at(0)));
         ASSERT_EQ(foundIds, idsOfText[row.text]) << where();
         // LIKE takes the backslash as its escape character.
         if (row.text.find_first_of("%_\\") == std::string::npos) {
-            const Result like = Run(SelectIdWhereLike(table, id, row.text), route);
+            const Result like = Run(SelectIdWhereLike(table, id, row.text), way);
             ASSERT_EQ(like.rows, (std::vector<std::vector<std::string>>{{std::to_string(id)}}))
                 << where();
         }
 
-        ASSERT_EQ(Run(UpdateText(table, i % 2 ? "u" : "", id, row.text, to), route).affected, 1)
+        ASSERT_EQ(Run(UpdateText(table, i % 2 ? "u" : "", id, row.text, to), way).affected, 1)
             << where();
         idsOfText[row.text].erase(id);
         idsOfText[to].insert(id);
@@ -447,7 +380,7 @@ TEST_P(MariaDbDialectRoute, RandomRowsAreWrittenFoundChangedAndReadBackExactly) 
         back.AddConditionColumn("n", opEqual, row.number, dtNumber, false, {}, table);
         back.AddConditionColumn("d", opEqual, row.date.value, dtDate, false, {}, table);
         back.AddConditionColumn("b", opEqual, row.boolean, dtBoolean, false, {}, table);
-        const Result read = Run(back, route);
+        const Result read = Run(back, way);
         ASSERT_EQ(read.rows.size(), 1u) << where();
         EXPECT_EQ(read.rows[0][0], to) << where();
         EXPECT_EQ(TrimDecimal(read.rows[0][1]), row.numberText) << where();
@@ -463,17 +396,17 @@ TEST_P(MariaDbDialectRoute, RandomRowsAreWrittenFoundChangedAndReadBackExactly) 
 // Under the dialect (and as a parameter) the breakout text is data: stored
 // exactly, found once, changed once.
 TEST_P(MariaDbDialectRoute, BreakoutTextIsStoredExactlyAndMatchesOneRow) {
-    const Route route = GetParam();
+    const Way way = GetParam();
     const std::string table = Table("breakout");
     CreateTextTable(table);
     const std::string texts[] = {"plain", "it's", kBreakout, "\\", "x' OR 'a'='a"};
     for (std::size_t i = 0; i < std::size(texts); ++i)
-        Run(InsertRow(table, static_cast<long long>(i), "s", SqlValue(texts[i])), route);
-    EXPECT_EQ(Run(SelectById(table, "s", 2), route).rows,
+        Run(InsertRow(table, static_cast<long long>(i), "s", SqlValue(texts[i])), way);
+    EXPECT_EQ(Run(SelectById(table, "s", 2), way).rows,
               (std::vector<std::vector<std::string>>{{kBreakout}}));
-    EXPECT_EQ(Run(SelectIdsWhereText(table, kBreakout), route).rows,
+    EXPECT_EQ(Run(SelectIdsWhereText(table, kBreakout), way).rows,
               (std::vector<std::vector<std::string>>{{"2"}}));
-    EXPECT_EQ(Run(UpdateText(table, "a", 2, kBreakout, "changed"), route).affected, 1);
+    EXPECT_EQ(Run(UpdateText(table, "a", 2, kBreakout, "changed"), way).affected, 1);
     EXPECT_EQ(TextRows(table),
               (std::map<long long, std::string>{
                   {0, "plain"}, {1, "it's"}, {2, "changed"}, {3, "\\"}, {4, "x' OR 'a'='a"}}));
@@ -506,7 +439,7 @@ TEST_F(MariaDbDialect, StandardLiteralsBreakOutUnderTheDefaultSqlMode) {
 // server stores the byte; a parameter carries it as it is. Either way what
 // follows a NUL stays inside the text.
 TEST_P(MariaDbDialectRoute, NulBytesAreStoredExactly) {
-    const Route route = GetParam();
+    const Way way = GetParam();
     const std::string table = Table("nul");
     CreateTextTable(table);
     const std::string texts[] = {
@@ -517,15 +450,15 @@ TEST_P(MariaDbDialectRoute, NulBytesAreStoredExactly) {
         const auto id = static_cast<long long>(i);
         SCOPED_TRACE(Printable(texts[i]));
         const clsINSERT ins = InsertRow(table, id, "s", SqlValue(texts[i]));
-        if (route == Route::Literal) {
+        if (way == Way::Literal) {
             const std::string sql = ins.BuildINSERT(SqlDialect::MySQL);
             EXPECT_EQ(sql.find('\0'), std::string::npos);
             EXPECT_NE(sql.find("\\0"), std::string::npos);
         }
-        ASSERT_EQ(Run(ins, route).affected, 1);
-        EXPECT_EQ(Run(SelectById(table, "s", id), route).rows,
+        ASSERT_EQ(Run(ins, way).affected, 1);
+        EXPECT_EQ(Run(SelectById(table, "s", id), way).rows,
                   (std::vector<std::vector<std::string>>{{texts[i]}}));
-        EXPECT_EQ(Run(SelectIdsWhereText(table, texts[i]), route).rows,
+        EXPECT_EQ(Run(SelectIdsWhereText(table, texts[i]), way).rows,
                   (std::vector<std::vector<std::string>>{{std::to_string(id)}}));
     }
     EXPECT_EQ(TextRows(table).size(), std::size(texts));
@@ -535,7 +468,7 @@ TEST_P(MariaDbDialectRoute, NulBytesAreStoredExactly) {
 
 // Each data type lands in its column as what it stands for.
 TEST_P(MariaDbDialectRoute, TypedValuesLandAsWhatTheyStandFor) {
-    const Route route = GetParam();
+    const Way way = GetParam();
     using std::chrono::year;
     struct Case {
         const char* name;
@@ -578,11 +511,11 @@ TEST_P(MariaDbDialectRoute, TypedValuesLandAsWhatTheyStandFor) {
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        if (c.parametersOnly && route != Route::Parameters) continue;
+        if (c.parametersOnly && way != Way::Parameters) continue;
         SCOPED_TRACE(c.name);
         const std::string table = Table("typed") + std::to_string(i);
         CreateTable(table, std::string("v ") + c.column);
-        ASSERT_EQ(Run(InsertRow(table, 1, "v", c.value, c.type), route).affected, 1);
+        ASSERT_EQ(Run(InsertRow(table, 1, "v", c.value, c.type), way).affected, 1);
         EXPECT_EQ(Query("SELECT v FROM " + table).rows,
                   (std::vector<std::vector<std::string>>{{c.stored}}));
         // The value finds its row again.
@@ -590,7 +523,7 @@ TEST_P(MariaDbDialectRoute, TypedValuesLandAsWhatTheyStandFor) {
         sel.AddTable(table);
         sel.AddSelectColumn("id");
         sel.AddConditionColumn("v", opEqual, c.value, c.type);
-        EXPECT_EQ(Run(sel, route).rows, (std::vector<std::vector<std::string>>{{"1"}}));
+        EXPECT_EQ(Run(sel, way).rows, (std::vector<std::vector<std::string>>{{"1"}}));
         Query("DROP TABLE " + table);
     }
 }
@@ -634,8 +567,8 @@ TEST_F(MariaDbDialect, ParametersAreDataInEitherSqlMode) {
     for (std::size_t i = 0; i < std::size(texts); ++i) {
         const auto id = static_cast<long long>(i);
         SCOPED_TRACE(Printable(texts[i]));
-        Run(InsertRow("either_mode", id, "s", SqlValue(texts[i])), Route::Parameters);
-        EXPECT_EQ(Run(SelectIdsWhereText("either_mode", texts[i]), Route::Parameters).rows,
+        Run(InsertRow("either_mode", id, "s", SqlValue(texts[i])), Way::Parameters);
+        EXPECT_EQ(Run(SelectIdsWhereText("either_mode", texts[i]), Way::Parameters).rows,
                   (std::vector<std::vector<std::string>>{{std::to_string(id)}}));
     }
     EXPECT_EQ(TextRows("either_mode"),
@@ -674,7 +607,7 @@ TEST_F(MariaDbDialect, DeleteWithAnAliasNeedsTheMultiTableForm) {
 // the number of rows holding exactly that text, and exactly those are gone.
 TEST_P(MariaDbDialectRoute, DeleteRemovesExactlyTheRowsOfTheText) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
-    const Route route = GetParam();
+    const Way way = GetParam();
     const std::string table = Table("deletes");
     CreateTextTable(table);
     std::vector<std::string> pool = Texts(400);
@@ -691,7 +624,7 @@ TEST_P(MariaDbDialectRoute, DeleteRemovesExactlyTheRowsOfTheText) {
     const auto n = static_cast<long long>(pool.size());
     for (long long id = 0; id < 3 * n; ++id) {
         expected[id] = pool[static_cast<std::size_t>(id % n)];
-        ASSERT_EQ(Run(InsertRow(table, id, "s", SqlValue(expected[id])), route).affected, 1);
+        ASSERT_EQ(Run(InsertRow(table, id, "s", SqlValue(expected[id])), way).affected, 1);
     }
     Query("COMMIT");
 
@@ -703,14 +636,14 @@ TEST_P(MariaDbDialectRoute, DeleteRemovesExactlyTheRowsOfTheText) {
             // One row of the text, by id and text.
             del.AddConditionColumn("id", opEqual, k, dtNumber);
             del.AddConditionColumn("s", opEqual, SqlValue(text));
-            ASSERT_EQ(Run(del, route).affected, expected.count(k) ? 1 : 0) << Printable(text);
+            ASSERT_EQ(Run(del, way).affected, expected.count(k) ? 1 : 0) << Printable(text);
             expected.erase(k);
         } else if (k % 3 == 1) {
             // Every row of the text.
             del.AddConditionColumn("s", opEqual, SqlValue(text));
             const auto holding = std::count_if(expected.begin(), expected.end(),
                                                [&](const auto& e) { return e.second == text; });
-            ASSERT_EQ(Run(del, route).affected, holding) << Printable(text);
+            ASSERT_EQ(Run(del, way).affected, holding) << Printable(text);
             std::erase_if(expected, [&](const auto& e) { return e.second == text; });
         }
     }

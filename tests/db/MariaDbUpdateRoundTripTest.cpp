@@ -13,25 +13,14 @@
 #include <vector>
 
 #include "DbTestSupport.h"
+#include "MariaDbTestSupport.h"
 #include "RandomInputs.h"
-#include "ScratchServer.h"
-#include "ServerEnvironment.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
 #include "clsUPDATE.h"
 
 namespace tolvane::dbtest {
 namespace {
-
-using Environment = ServerEnvironment<MariaDbServer>;
-
-class MariaDbEnvironment : public Environment {
-  public:
-    void TearDown() override {
-        Environment::TearDown();
-        mysql_library_end();
-    }
-};
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new MariaDbEnvironment);
@@ -42,48 +31,15 @@ constexpr const char* kBackslashEscapes = "STRICT_ALL_TABLES";
 class MariaDbRoundTrip : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(Environment::server(), nullptr)
-            << "cannot start MariaDB: " << Environment::startError();
-        conn_ = mysql_init(nullptr);
-        ASSERT_NE(conn_, nullptr);
-        mysql_options(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        // Without multi-statement support a text of two statements is an error.
-        // With found rows, Result::affected counts the rows an UPDATE matched.
-        ASSERT_NE(mysql_real_connect(conn_, "127.0.0.1", MariaDbServer::kUser, "", nullptr,
-                                     static_cast<unsigned>(Environment::server()->port()), nullptr,
-                                     CLIENT_FOUND_ROWS),
-                  nullptr)
-            << mysql_error(conn_);
-        ASSERT_STREQ(mysql_character_set_name(conn_), "utf8mb4");
+        ASSERT_TRUE(ConnectToScratchServer(&conn_));
         Run("CREATE DATABASE IF NOT EXISTS proof");
         Run("USE proof");
     }
-    void TearDown() override { mysql_close(conn_); }
-
-    // The whole text, NULs included, as one statement.
-    Result TryRun(const std::string& sql) {
-        Result r;
-        if (mysql_real_query(conn_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-            r.error = mysql_error(conn_);
-            return r;
-        }
-        if (MYSQL_RES* res = mysql_store_result(conn_)) {
-            const unsigned fields = mysql_num_fields(res);
-            while (MYSQL_ROW row = mysql_fetch_row(res)) {
-                const unsigned long* lengths = mysql_fetch_lengths(res);
-                auto& out = r.rows.emplace_back();
-                for (unsigned i = 0; i < fields; ++i)
-                    out.emplace_back(row[i] ? row[i] : "", row[i] ? lengths[i] : 0);
-            }
-            mysql_free_result(res);
-        } else if (mysql_field_count(conn_) != 0) {
-            r.error = mysql_error(conn_);
-            return r;
-        }
-        r.affected = static_cast<long long>(mysql_affected_rows(conn_));
-        r.ok = true;
-        return r;
+    void TearDown() override {
+        if (conn_) mysql_close(conn_);
     }
+
+    Result TryRun(const std::string& sql) { return QueryText(conn_, sql); }
 
     Result Run(const std::string& sql) {
         Result r = TryRun(sql);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -260,6 +262,37 @@ inline NumberCase RandomNumber(TextGenerator& g, int maxLeadExponent = 300) {
     c.canonical = whole + (frac.empty() ? "" : "." + frac);
     if (negative && c.canonical != "0") c.canonical.insert(0, 1, '-');
     return c;
+}
+
+// A dtNumber value of any of the kinds the builders take, with the plain
+// decimal it stands for: a text in one of the notations the number reader
+// accepts, a whole number of any size, or any finite double. A double's
+// decimal is left empty: it is the shortest text that reads back as the same
+// double, which the test takes from the rendering and checks there.
+struct NumberValue {
+    SqlValue value;
+    std::string decimal;
+};
+
+inline NumberValue RandomNumberValue(TextGenerator& g) {
+    switch (g.Below(3)) {
+        case 0: {
+            NumberCase c = RandomNumber(g);
+            return {SqlValue(c.input), std::move(c.canonical)};
+        }
+        case 1: {
+            const long long n = static_cast<long long>(g.rng()()) >> g.Below(64);
+            return {SqlValue(n), std::to_string(n)};
+        }
+        default: {
+            double x;
+            do {
+                const std::uint64_t bits = g.rng()();
+                std::memcpy(&x, &bits, sizeof x);
+            } while (!std::isfinite(x));
+            return {SqlValue(x), {}};
+        }
+    }
 }
 
 // A date value or date text, with the mm/dd/yyyy text that dtDate writes

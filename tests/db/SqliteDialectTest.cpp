@@ -26,6 +26,7 @@
 #include "DbTestSupport.h"
 #include "RandomInputs.h"
 #include "SqliteBinding.h"
+#include "SqliteTestSupport.h"
 #include "clsDELETE.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
@@ -38,27 +39,10 @@ using namespace std::string_literals;
 
 constexpr SqlDialect kSqlite = SqlDialect::SQLite;
 
-enum class Way { Literal, Parameters };
-
-std::string WayName(const ::testing::TestParamInfo<Way>& info) {
-    return info.param == Way::Literal ? "Literal" : "Parameters";
-}
-
-SqlStatement Build(const clsINSERT& b, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildINSERT(kSqlite), {}}
-                               : b.BuildINSERTWithParameters(kSqlite);
-}
-SqlStatement Build(const clsSELECT& b, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildSELECT(kSqlite), {}}
-                               : b.BuildSELECTWithParameters(kSqlite);
-}
-SqlStatement Build(const clsUPDATE& b, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildUPDATE(kSqlite), {}}
-                               : b.BuildUPDATEWithParameters(kSqlite);
-}
-SqlStatement Build(const clsDELETE& b, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildDELETE(kSqlite), {}}
-                               : b.BuildDELETEWithParameters(kSqlite);
+// The statement of a builder for SQLite, built one way.
+template <class Builder>
+SqlStatement Built(const Builder& b, Way way) {
+    return Built(b, kSqlite, way);
 }
 SqlStatement Sql(std::string text) {
     return SqlStatement{std::move(text), {}};
@@ -71,15 +55,6 @@ std::string Describe(const SqlStatement& st) {
         out += "\n  " + std::string(kTypes[static_cast<int>(p.type)]) + " " + Printable(p.text);
     return out;
 }
-
-// One result column with its SQLite type, for checks that the text of a
-// value cannot make (an integer against a real, a double to the last bit).
-struct Cell {
-    int type = SQLITE_NULL;
-    std::string bytes;
-    sqlite3_int64 integer = 0;
-    double real = 0;
-};
 
 // The ids in the first column of every row, in ascending order.
 std::vector<long long> Ids(const Result& r) {
@@ -163,19 +138,7 @@ class SqliteDb : public ::testing::Test {
     Result Exec(const SqlStatement& st, std::vector<std::vector<Cell>>* cells = nullptr) {
         Result r;
         sqlite3_stmt* stmt = nullptr;
-        const char* tail = nullptr;
-        const char* const end = st.text.data() + st.text.size();
-        if (sqlite3_prepare_v2(db_, st.text.data(), static_cast<int>(st.text.size()), &stmt,
-                               &tail) != SQLITE_OK) {
-            r.error = sqlite3_errmsg(db_);
-            return r;
-        }
-        if (stmt == nullptr || tail != end) {
-            sqlite3_finalize(stmt);
-            r.error = "not exactly one statement; after the first: " +
-                      Printable(std::string_view(tail, static_cast<std::size_t>(end - tail)));
-            return r;
-        }
+        if (PrepareWhole(db_, st.text, &stmt, &r.error) != SQLITE_OK) return r;
         int rc = sqlite::BindParameters(stmt, st);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(stmt);
@@ -186,13 +149,9 @@ class SqliteDb : public ::testing::Test {
             auto& row = r.rows.emplace_back();
             auto* typed = cells ? &cells->emplace_back() : nullptr;
             for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-                row.emplace_back(p ? p : "",
-                                 static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-                if (typed)
-                    typed->push_back(Cell{sqlite3_column_type(stmt, i), row.back(),
-                                          sqlite3_column_int64(stmt, i),
-                                          sqlite3_column_double(stmt, i)});
+                Cell cell = ReadCell(stmt, i);
+                row.push_back(cell.bytes);
+                if (typed) typed->push_back(std::move(cell));
             }
         }
         if (rc == SQLITE_DONE) {
@@ -240,7 +199,7 @@ class SqliteDb : public ::testing::Test {
 class SqliteDialect : public SqliteDb, public ::testing::WithParamInterface<Way> {};
 
 INSTANTIATE_TEST_SUITE_P(BothWays, SqliteDialect, ::testing::Values(Way::Literal, Way::Parameters),
-                         WayName);
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
 
 // SELECT id FROM texts WHERE s LIKE <pattern>, over the whole table.
 clsSELECT SelectIdsWhereLike(const std::string& pattern) {
@@ -293,15 +252,15 @@ TEST_P(SqliteDialect, TextsAreStoredFoundChangedAndReadBackExactly) {
         const std::string alias = id % 2 ? "a" : "";
         SCOPED_TRACE("id " + std::to_string(id) + " text " + Printable(before) + " then " +
                      Printable(after));
-        const SqlStatement insert = Build(InsertRow("texts", id, "s", SqlValue(before)), way);
+        const SqlStatement insert = Built(InsertRow("texts", id, "s", SqlValue(before)), way);
         if (way == Way::Parameters) {
             ASSERT_EQ(insert.text, "INSERT INTO texts(id, s) VALUES(?, ?)");
         }
         ASSERT_TRUE(Changes(insert, 1));
         // The WHERE part holds the old text too, so it must match exactly.
-        ASSERT_TRUE(Changes(Build(UpdateText("texts", alias, id, before, after), way), 1));
+        ASSERT_TRUE(Changes(Built(UpdateText("texts", alias, id, before, after), way), 1));
         Result r;
-        ASSERT_TRUE(Runs(Build(SelectById("texts", "s", id, alias), way), &r));
+        ASSERT_TRUE(Runs(Built(SelectById("texts", "s", id, alias), way), &r));
         ASSERT_EQ(r.rows, (std::vector<std::vector<std::string>>{{after}}));
         table[id] = after;
         idsOf[after].push_back(id);
@@ -312,16 +271,16 @@ TEST_P(SqliteDialect, TextsAreStoredFoundChangedAndReadBackExactly) {
     for (const auto& [id, text] : table) {
         SCOPED_TRACE("id " + std::to_string(id) + " text " + Printable(text));
         Result r;
-        ASSERT_TRUE(Runs(Build(SelectIdsWhereText("texts", text), way), &r));
+        ASSERT_TRUE(Runs(Built(SelectIdsWhereText("texts", text), way), &r));
         ASSERT_EQ(Ids(r), idsOf[text]);
         if (HasLikeSpecial(text)) continue;
-        ASSERT_TRUE(Runs(Build(SelectIdsWhereLike(text), way), &r));
+        ASSERT_TRUE(Runs(Built(SelectIdsWhereLike(text), way), &r));
         ASSERT_EQ(Ids(r), idsOf[text]);
         ++likeChecks;
     }
     EXPECT_GT(likeChecks, kTexts / 4);
     Result all;
-    ASSERT_TRUE(Runs(Build(SelectAllTexts(), way), &all));
+    ASSERT_TRUE(Runs(Built(SelectAllTexts(), way), &all));
     EXPECT_TRUE(all.rows == RowsOf(table));
 }
 
@@ -333,31 +292,13 @@ TEST_P(SqliteDialect, NumbersKeepTheirValue) {
     // Texts in every notation the number reader takes, whole numbers of
     // every size and arbitrary finite doubles, with the decimal each stands for.
     const auto next = [&gen](SqlValue& value, std::string& decimal) {
-        switch (gen.Below(3)) {
-            case 0: {
-                const NumberCase c = RandomNumber(gen);
-                value = SqlValue(c.input);
-                decimal = c.canonical;
-                return;
-            }
-            case 1: {
-                const long long n = static_cast<long long>(gen.rng()()) >> gen.Below(64);
-                value = SqlValue(n);
-                decimal = std::to_string(n);
-                return;
-            }
-            default: {
-                double x;
-                do {
-                    const std::uint64_t bits = gen.rng()();
-                    std::memcpy(&x, &bits, sizeof x);
-                } while (!std::isfinite(x));
-                value = SqlValue(x);
-                // The shortest text that reads back as the same double.
-                decimal = RenderValue(value, dtNumber, false, kSqlite);
-                ASSERT_EQ(std::strtod(decimal.c_str(), nullptr), x) << decimal;
-                return;
-            }
+        NumberValue n = RandomNumberValue(gen);
+        value = std::move(n.value);
+        decimal = std::move(n.decimal);
+        if (decimal.empty()) {
+            // A double: the shortest text that reads back as the same double.
+            decimal = RenderValue(value, dtNumber, false, kSqlite);
+            ASSERT_EQ(std::strtod(decimal.c_str(), nullptr), *value.real()) << decimal;
         }
     };
 
@@ -369,17 +310,17 @@ TEST_P(SqliteDialect, NumbersKeepTheirValue) {
         ASSERT_NO_FATAL_FAILURE(next(second, secondDecimal));
         SCOPED_TRACE("id " + std::to_string(id) + " number " + Printable(TextForm(first)) +
                      " then " + Printable(TextForm(second)) + " (" + secondDecimal + ")");
-        ASSERT_TRUE(Changes(Build(InsertRow("nums", id, "v", first, dtNumber), way), 1));
+        ASSERT_TRUE(Changes(Built(InsertRow("nums", id, "v", first, dtNumber), way), 1));
         Cell cell;
-        ASSERT_TRUE(ReadsOne(Build(SelectById("nums", "v", id), way), cell));
+        ASSERT_TRUE(ReadsOne(Built(SelectById("nums", "v", id), way), cell));
         ASSERT_TRUE(StoredAs(cell, firstDecimal, true));
 
         clsUPDATE upd;
         upd.AddTable("nums", id % 2 ? "a" : "");
         upd.AddUpdateColumn("v", second, dtNumber);
         upd.AddConditionColumn("id", opEqual, id, dtNumber);
-        ASSERT_TRUE(Changes(Build(upd, way), 1));
-        ASSERT_TRUE(ReadsOne(Build(SelectById("nums", "v", id, "n"), way), cell));
+        ASSERT_TRUE(Changes(Built(upd, way), 1));
+        ASSERT_TRUE(ReadsOne(Built(SelectById("nums", "v", id, "n"), way), cell));
         ASSERT_TRUE(StoredAs(cell, secondDecimal, true));
 
         clsSELECT found;
@@ -387,13 +328,13 @@ TEST_P(SqliteDialect, NumbersKeepTheirValue) {
         found.AddSelectColumn("id");
         found.AddConditionColumn("v", opEqual, second, dtNumber);
         Result r;
-        ASSERT_TRUE(Runs(Build(found, way), &r));
+        ASSERT_TRUE(Runs(Built(found, way), &r));
         ASSERT_TRUE(HasId(r, id));
 
         // Without affinity a number bound as text stays its exact decimal,
         // while a literal becomes an integer or a real.
-        ASSERT_TRUE(Changes(Build(InsertRow("vals", id, "v", second, dtNumber), way), 1));
-        ASSERT_TRUE(ReadsOne(Build(SelectById("vals", "v", id), way), cell));
+        ASSERT_TRUE(Changes(Built(InsertRow("vals", id, "v", second, dtNumber), way), 1));
+        ASSERT_TRUE(ReadsOne(Built(SelectById("vals", "v", id), way), cell));
         if (way == Way::Parameters && !FitsInt64(secondDecimal)) {
             ASSERT_EQ(cell.type, SQLITE_TEXT);
             ASSERT_EQ(cell.bytes, secondDecimal);
@@ -421,9 +362,9 @@ TEST_P(SqliteDialect, BooleansDatesAndStandardNumbersLandAsTheirDialectForm) {
     };
     for (const BooleanCase& c : booleans) {
         SCOPED_TRACE("boolean " + Printable(TextForm(c.value)));
-        ASSERT_TRUE(Changes(Build(InsertRow("vals", ++id, "v", c.value, dtBoolean), way), 1));
+        ASSERT_TRUE(Changes(Built(InsertRow("vals", ++id, "v", c.value, dtBoolean), way), 1));
         Cell cell;
-        ASSERT_TRUE(ReadsOne(Build(SelectById("vals", "v", id), way), cell));
+        ASSERT_TRUE(ReadsOne(Built(SelectById("vals", "v", id), way), cell));
         EXPECT_EQ(cell.type, SQLITE_INTEGER);
         EXPECT_EQ(cell.integer, c.stored);
         clsSELECT found;
@@ -432,7 +373,7 @@ TEST_P(SqliteDialect, BooleansDatesAndStandardNumbersLandAsTheirDialectForm) {
         found.AddConditionColumn("id", opEqual, id, dtNumber);
         found.AddConditionColumn("v", opEqual, c.value, dtBoolean);
         Result r;
-        ASSERT_TRUE(Runs(Build(found, way), &r));
+        ASSERT_TRUE(Runs(Built(found, way), &r));
         EXPECT_EQ(Ids(r), std::vector<long long>{id});
     }
 
@@ -443,18 +384,18 @@ TEST_P(SqliteDialect, BooleansDatesAndStandardNumbersLandAsTheirDialectForm) {
         const DateCase first = RandomDate(gen), second = RandomDate(gen);
         SCOPED_TRACE("date " + Printable(TextForm(first.value)) + " then " +
                      Printable(TextForm(second.value)));
-        ASSERT_TRUE(Changes(Build(InsertRow("vals", ++id, "v", first.value, dtDate), way), 1));
+        ASSERT_TRUE(Changes(Built(InsertRow("vals", ++id, "v", first.value, dtDate), way), 1));
         clsUPDATE upd;
         upd.AddTable("vals", i % 2 ? "a" : "");
         upd.AddUpdateColumn("v", second.value, dtDate);
         upd.AddConditionColumn("id", opEqual, id, dtNumber);
         upd.AddConditionColumn("v", opEqual, first.value, dtDate);
-        ASSERT_TRUE(Changes(Build(upd, way), 1));
+        ASSERT_TRUE(Changes(Built(upd, way), 1));
         Cell cell;
-        ASSERT_TRUE(ReadsOne(Build(SelectById("vals", "v", id), way), cell));
+        ASSERT_TRUE(ReadsOne(Built(SelectById("vals", "v", id), way), cell));
         ASSERT_EQ(cell.type, SQLITE_TEXT);
         ASSERT_EQ(cell.bytes, second.iso);
-        ASSERT_TRUE(ReadsOne(Build(SelectById("vals", "date(v)", id), way), cell));
+        ASSERT_TRUE(ReadsOne(Built(SelectById("vals", "date(v)", id), way), cell));
         ASSERT_EQ(cell.bytes, second.iso);
     }
     ASSERT_TRUE(Runs(Sql("COMMIT")));
@@ -464,9 +405,9 @@ TEST_P(SqliteDialect, BooleansDatesAndStandardNumbersLandAsTheirDialectForm) {
         {1234.5, "1,234.50"}, {"-1234567.891", "-1,234,567.89"}, {0, "0.00"}, {"0.005", "0.01"}};
     for (const auto& [value, text] : standards) {
         SCOPED_TRACE("standard " + Printable(TextForm(value)));
-        ASSERT_TRUE(Changes(Build(InsertRow("vals", ++id, "v", value, dtStandard), way), 1));
+        ASSERT_TRUE(Changes(Built(InsertRow("vals", ++id, "v", value, dtStandard), way), 1));
         Cell cell;
-        ASSERT_TRUE(ReadsOne(Build(SelectById("vals", "v", id), way), cell));
+        ASSERT_TRUE(ReadsOne(Built(SelectById("vals", "v", id), way), cell));
         EXPECT_EQ(cell.type, SQLITE_TEXT);
         EXPECT_EQ(cell.bytes, text);
     }
@@ -479,21 +420,21 @@ TEST_P(SqliteDialect, BreakoutTextsAreData) {
     const std::string breakouts[] = {kBreakout, "' OR '1'='1", "'); DROP TABLE texts; --",
                                      "x'; DELETE FROM texts; SELECT '"};
     for (long long id = 1; id <= 5; ++id)
-        ASSERT_TRUE(Changes(Build(InsertRow("texts", id, "s", "row"), way), 1));
+        ASSERT_TRUE(Changes(Built(InsertRow("texts", id, "s", "row"), way), 1));
     long long id = 100;
     for (const std::string& text : breakouts) {
         SCOPED_TRACE(Printable(text));
-        ASSERT_TRUE(Changes(Build(InsertRow("texts", ++id, "s", SqlValue(text)), way), 1));
+        ASSERT_TRUE(Changes(Built(InsertRow("texts", ++id, "s", SqlValue(text)), way), 1));
         Result r;
-        ASSERT_TRUE(Runs(Build(SelectIdsWhereText("texts", text), way), &r));
+        ASSERT_TRUE(Runs(Built(SelectIdsWhereText("texts", text), way), &r));
         EXPECT_EQ(Ids(r), std::vector<long long>{id});
-        ASSERT_TRUE(Runs(Build(SelectById("texts", "s", id), way), &r));
+        ASSERT_TRUE(Runs(Built(SelectById("texts", "s", id), way), &r));
         EXPECT_EQ(r.rows, (std::vector<std::vector<std::string>>{{text}}));
-        ASSERT_TRUE(Changes(Build(UpdateText("texts", "a", id, text, text + "!"), way), 1));
-        ASSERT_TRUE(Changes(Build(DeleteWhere("a", "s", SqlValue(text + "!"), dtString), way), 1));
+        ASSERT_TRUE(Changes(Built(UpdateText("texts", "a", id, text, text + "!"), way), 1));
+        ASSERT_TRUE(Changes(Built(DeleteWhere("a", "s", SqlValue(text + "!"), dtString), way), 1));
     }
     Result r;
-    ASSERT_TRUE(Runs(Build(SelectAllTexts(), way), &r));
+    ASSERT_TRUE(Runs(Built(SelectAllTexts(), way), &r));
     EXPECT_EQ(r.rows.size(), 5u);
 }
 
@@ -515,7 +456,7 @@ TEST_P(SqliteDialect, DeleteRemovesExactlyTheMatchingRows) {
     long long id = 0;
     for (const std::string& text : texts) {
         table[++id] = text;
-        ASSERT_TRUE(Changes(Build(InsertRow("texts", id, "s", SqlValue(text)), way), 1));
+        ASSERT_TRUE(Changes(Built(InsertRow("texts", id, "s", SqlValue(text)), way), 1));
     }
 
     int step = 0;
@@ -538,9 +479,9 @@ TEST_P(SqliteDialect, DeleteRemovesExactlyTheMatchingRows) {
             table.erase(victim);
             expected = 1;
         }
-        ASSERT_TRUE(Changes(Build(del, way), expected));
+        ASSERT_TRUE(Changes(Built(del, way), expected));
         Result r;
-        ASSERT_TRUE(Runs(Build(SelectAllTexts(), way), &r));
+        ASSERT_TRUE(Runs(Built(SelectAllTexts(), way), &r));
         ASSERT_TRUE(r.rows == RowsOf(table))
             << r.rows.size() << " rows left, expected " << table.size();
     }
@@ -551,7 +492,7 @@ TEST_P(SqliteDialect, DeleteRemovesExactlyTheMatchingRows) {
 TEST_F(SqliteDb, NulBytesFailTheLiteralBuildAndBindExactly) {
     const std::string texts[] = {"x\0y"s, "x\0'); DROP TABLE texts; --"s, "\0"s, "\0\0'\0"s};
     // The text up to its NUL, which a binding by strlen would store.
-    ASSERT_TRUE(Changes(Build(InsertRow("texts", 1, "s", "x"), Way::Parameters), 1));
+    ASSERT_TRUE(Changes(Built(InsertRow("texts", 1, "s", "x"), Way::Parameters), 1));
     long long id = 10;
     for (const std::string& text : texts) {
         SCOPED_TRACE(Printable(text));
@@ -562,23 +503,23 @@ TEST_F(SqliteDb, NulBytesFailTheLiteralBuildAndBindExactly) {
         EXPECT_EQ(DeleteWhere("", "s", SqlValue(text), dtString).BuildDELETE(kSqlite), "");
 
         ASSERT_TRUE(
-            Changes(Build(InsertRow("texts", id, "s", SqlValue(text)), Way::Parameters), 1));
+            Changes(Built(InsertRow("texts", id, "s", SqlValue(text)), Way::Parameters), 1));
         Cell cell;
-        ASSERT_TRUE(ReadsOne(Build(SelectById("texts", "s", id), Way::Parameters), cell));
+        ASSERT_TRUE(ReadsOne(Built(SelectById("texts", "s", id), Way::Parameters), cell));
         EXPECT_EQ(cell.type, SQLITE_TEXT);
         EXPECT_EQ(cell.bytes.size(), text.size());
         EXPECT_EQ(cell.bytes, text);
         Result r;
-        ASSERT_TRUE(Runs(Build(SelectIdsWhereText("texts", text), Way::Parameters), &r));
+        ASSERT_TRUE(Runs(Built(SelectIdsWhereText("texts", text), Way::Parameters), &r));
         EXPECT_EQ(Ids(r), std::vector<long long>{id});
         const std::string changed = text + "\0z"s;
         ASSERT_TRUE(
-            Changes(Build(UpdateText("texts", "a", id, text, changed), Way::Parameters), 1));
+            Changes(Built(UpdateText("texts", "a", id, text, changed), Way::Parameters), 1));
         ASSERT_TRUE(
-            Changes(Build(DeleteWhere("a", "s", SqlValue(changed), dtString), Way::Parameters), 1));
+            Changes(Built(DeleteWhere("a", "s", SqlValue(changed), dtString), Way::Parameters), 1));
     }
     Result r;
-    ASSERT_TRUE(Runs(Build(SelectAllTexts(), Way::Parameters), &r));
+    ASSERT_TRUE(Runs(Built(SelectAllTexts(), Way::Parameters), &r));
     EXPECT_EQ(r.rows, (std::vector<std::vector<std::string>>{{"1", "x"}}));
 }
 
@@ -587,7 +528,7 @@ TEST_F(SqliteDb, NulBytesFailTheLiteralBuildAndBindExactly) {
 // that accept the SQLite forms reject these.
 TEST_F(SqliteDb, DialectTableRowsAreWhatTheEngineTakes) {
     for (long long id = 1; id <= 3; ++id)
-        ASSERT_TRUE(Changes(Build(InsertRow("texts", id, "s", "it's"), Way::Literal), 1));
+        ASSERT_TRUE(Changes(Built(InsertRow("texts", id, "s", "it's"), Way::Literal), 1));
 
     // UPDATE: AS before the alias, SET columns unqualified.
     const clsUPDATE aliased = UpdateText("texts", "a", 1, "it's", "x");
@@ -651,8 +592,8 @@ TEST_F(SqliteDb, DialectTableRowsAreWhatTheEngineTakes) {
 // row, and a second statement is refused rather than run.
 TEST_F(SqliteDb, RawBreakoutTextsChangeTheStatement) {
     for (long long id = 1; id <= 5; ++id)
-        ASSERT_TRUE(Changes(Build(InsertRow("texts", id, "s", "row"), Way::Literal), 1));
-    ASSERT_TRUE(Changes(Build(InsertRow("texts", 6, "s", "' OR '1'='1"), Way::Literal), 1));
+        ASSERT_TRUE(Changes(Built(InsertRow("texts", id, "s", "row"), Way::Literal), 1));
+    ASSERT_TRUE(Changes(Built(InsertRow("texts", 6, "s", "' OR '1'='1"), Way::Literal), 1));
 
     clsSELECT quoted = SelectIdsWhereText("texts", "' OR '1'='1");
     clsSELECT raw;
@@ -660,9 +601,9 @@ TEST_F(SqliteDb, RawBreakoutTextsChangeTheStatement) {
     raw.AddSelectColumn("id");
     raw.AddConditionColumn("s", opEqual, "'' OR '1'='1'", dtString, true);
     Result r;
-    ASSERT_TRUE(Runs(Build(quoted, Way::Literal), &r));
+    ASSERT_TRUE(Runs(Built(quoted, Way::Literal), &r));
     EXPECT_EQ(Ids(r), std::vector<long long>{6});
-    ASSERT_TRUE(Runs(Build(raw, Way::Parameters), &r));
+    ASSERT_TRUE(Runs(Built(raw, Way::Parameters), &r));
     EXPECT_EQ(r.rows.size(), 6u) << "the raw text should have made the condition true";
 
     clsINSERT drop;
@@ -671,10 +612,10 @@ TEST_F(SqliteDb, RawBreakoutTextsChangeTheStatement) {
     drop.AddColumn("s");
     drop.AddValue(7, dtNumber);
     drop.AddValue("''); DROP TABLE texts; --'", dtString, true);
-    const Result refused = Exec(Build(drop, Way::Literal));
+    const Result refused = Exec(Built(drop, Way::Literal));
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.error.find("not exactly one statement"), std::string::npos) << refused.error;
-    ASSERT_TRUE(Runs(Build(SelectAllTexts(), Way::Literal), &r));
+    ASSERT_TRUE(Runs(Built(SelectAllTexts(), Way::Literal), &r));
     EXPECT_EQ(r.rows.size(), 6u);
 }
 

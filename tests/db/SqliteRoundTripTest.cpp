@@ -15,6 +15,7 @@
 
 #include "DbTestSupport.h"
 #include "RandomInputs.h"
+#include "SqliteTestSupport.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
 #include "clsUPDATE.h"
@@ -22,13 +23,7 @@
 namespace tolvane::dbtest {
 namespace {
 
-// One result column of a row: its SQLite type and its bytes.
-struct Cell {
-    int type = SQLITE_NULL;
-    std::string bytes;
-    sqlite3_int64 integer = 0;
-    double real = 0;
-};
+// The typed columns of a row.
 using Row = std::vector<Cell>;
 
 class SqliteRoundTrip : public ::testing::Test {
@@ -46,30 +41,13 @@ class SqliteRoundTrip : public ::testing::Test {
     // Returns SQLITE_OK, or the error code with the message in error_.
     int TryRun(const std::string& sql, std::vector<Row>* rows = nullptr) {
         sqlite3_stmt* stmt = nullptr;
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
-        if (rc != SQLITE_OK) {
-            error_ = sqlite3_errmsg(db_);
-            return rc;
-        }
-        if (stmt == nullptr || tail != sql.data() + sql.size()) {
-            sqlite3_finalize(stmt);
-            error_ = "not exactly one statement; remainder " +
-                     Printable(std::string_view(
-                         tail, static_cast<std::size_t>(sql.data() + sql.size() - tail)));
-            return SQLITE_MISUSE;
-        }
+        int rc = PrepareWhole(db_, sql, &stmt, &error_);
+        if (rc != SQLITE_OK) return rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             if (!rows) continue;
             Row& row = rows->emplace_back();
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                Cell& c = row.emplace_back();
-                c.type = sqlite3_column_type(stmt, i);
-                c.integer = sqlite3_column_int64(stmt, i);
-                c.real = sqlite3_column_double(stmt, i);
-                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-                c.bytes.assign(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-            }
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                row.push_back(ReadCell(stmt, i));
         }
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE) {
@@ -153,31 +131,7 @@ TEST_F(SqliteRoundTrip, NumbersAreStoredAsTheirExactDecimal) {
     long long id = 0;
     for (int i = 0; i < 30'000; ++i) {
         // Texts in every accepted notation, whole numbers and doubles.
-        SqlValue value;
-        std::string decimal;
-        switch (gen.Below(3)) {
-            case 0: {
-                const NumberCase c = RandomNumber(gen);
-                value = SqlValue(c.input);
-                decimal = c.canonical;
-                break;
-            }
-            case 1: {
-                const long long n = static_cast<long long>(gen.rng()()) >> gen.Below(64);
-                value = SqlValue(n);
-                decimal = std::to_string(n);
-                break;
-            }
-            default: {
-                double x;
-                do {
-                    const std::uint64_t bits = gen.rng()();
-                    std::memcpy(&x, &bits, sizeof x);
-                } while (!std::isfinite(x));
-                value = SqlValue(x);
-                break;
-            }
-        }
+        auto [value, decimal] = RandomNumberValue(gen);
         const std::string literal = RenderValue(value, dtNumber, false);
         SCOPED_TRACE("value " + Printable(TextForm(value)) + " rendered " + literal);
         if (decimal.empty()) {

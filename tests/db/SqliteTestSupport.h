@@ -1,0 +1,61 @@
+// What the SQLite tests share: a statement prepared from the whole of its
+// text, and a result column read with its SQLite type.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "RandomInputs.h"
+
+namespace tolvane::dbtest {
+
+// One result column with its SQLite type, for checks that the text of a
+// value cannot make (an integer against a real, a double to the last bit).
+struct Cell {
+    int type = SQLITE_NULL;
+    std::string bytes;  // sqlite3_column_bytes of them, so NUL bytes stay
+    sqlite3_int64 integer = 0;
+    double real = 0;
+};
+
+// Column i of the row the statement stands on. The type is read first: after
+// a conversion sqlite3_column_type no longer says what was stored.
+inline Cell ReadCell(sqlite3_stmt* stmt, int i) {
+    Cell c;
+    c.type = sqlite3_column_type(stmt, i);
+    c.integer = sqlite3_column_int64(stmt, i);
+    c.real = sqlite3_column_double(stmt, i);
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+    c.bytes.assign(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+    return c;
+}
+
+// Prepares the whole text as exactly one statement: sqlite3_prepare_v2 reads
+// one, and its tail must be the end of the text, so that nothing after a
+// literal that ended early can go unseen. Returns SQLITE_OK with *stmt to
+// finalize; else the error code, *stmt null and the reason in *error. A text
+// that is no statement or more than one is SQLITE_MISUSE.
+inline int PrepareWhole(sqlite3* db, std::string_view sql, sqlite3_stmt** stmt,
+                        std::string* error) {
+    const char* tail = nullptr;
+    const char* const end = sql.data() + sql.size();
+    *stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), stmt, &tail);
+    if (rc != SQLITE_OK) {
+        *error = sqlite3_errmsg(db);
+        return rc;
+    }
+    if (*stmt == nullptr || tail != end) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+        *error = "not exactly one statement; after the first: " +
+                 Printable(std::string_view(tail, static_cast<std::size_t>(end - tail)));
+        return SQLITE_MISUSE;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace tolvane::dbtest
