@@ -13,6 +13,7 @@
 #include <QList>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QPushButton>
 #include <QRect>
 #include <QStringList>
@@ -195,16 +196,36 @@ struct ControlRow {
     QRect geometry;
 };
 
-// The data of a control table, one row per control, checked by CheckControl.
-inline void AddControlRows(std::initializer_list<ControlRow> controls) {
+// The foot that every builder window has below its own controls: the
+// "SQL statement:" caption with its top left at `caption`, the SQL box under
+// it, Clear SQL and Build SQL below the box, and the credit line last.
+inline std::vector<ControlRow> StatementControls(QPoint caption) {
+    const int y = caption.y();
+    return {
+        {"Label3", "QLabel", "SQL statement:", {caption.x(), y, 75, 13}},
+        {"txtSQL", "QPlainTextEdit", "", {12, y + 20, 309, 77}},
+        {"cmdClearSQL", "QPushButton", "Clear SQL", {35, y + 108, 101, 29}},
+        {"cmdBuildSQL", "QPushButton", "Build SQL", {203, y + 108, 101, 29}},
+        {"Label6", "QLabel", tolvane::demo::CreditText(), {159, y + 148, 164, 13}},
+    };
+}
+
+// The data of a control table, one row per control, checked by CheckControl:
+// the window's own controls, then those of `foot`.
+inline void AddControlRows(std::initializer_list<ControlRow> controls,
+                           const std::vector<ControlRow>& foot = {}) {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("geometry");
-    for (const ControlRow& c : controls) {
+    const auto add = [](const ControlRow& c) {
         QTest::newRow(c.name) << QString::fromLatin1(c.name) << QString::fromLatin1(c.kind)
                               << c.caption << c.geometry;
-    }
+    };
+    for (const ControlRow& c : controls)
+        add(c);
+    for (const ControlRow& c : foot)
+        add(c);
 }
 
 inline void CheckControl(QWidget* window) {
@@ -266,6 +287,21 @@ struct BoxPreset {
     QString text;
     int listIndex;
 };
+
+// What Load leaves in the boxes that several builder windows have: the
+// column and table boxes, and the column and operator of a condition.
+inline BoxPreset FieldBox() {
+    return {"cmbField", true, FieldItems(), "Field_1", -1};
+}
+inline BoxPreset TableBox() {
+    return {"cmbTable", true, TableItems(), "Table_A", -1};
+}
+inline BoxPreset ConditionColumnBox() {
+    return {"cmbColumn", false, FieldItems(), "Field_1", 0};
+}
+inline BoxPreset OperatorBox() {
+    return {"cmbOperator", true, OperatorItems(), "=", 0};
+}
 
 // The names of the window's own controls of class T, sorted.
 template <class T>

@@ -13,22 +13,19 @@ class frmInsertTest : public QObject {
 
   private slots:
     void controls_data() {
-        AddControlRows({
-            {"Label1", "QLabel", "Select column:", {12, 20, 69, 13}},
-            {"cmbField", "QComboBox", "", {98, 16, 153, 21}},
-            {"cmdAddColumn", "QPushButton", "+", {260, 16, 33, 21}},
-            {"Label2", "QLabel", "Table name:", {22, 52, 59, 13}},
-            {"cmbTable", "QComboBox", "", {98, 48, 153, 21}},
-            {"cmdAddTable", "QPushButton", "+", {260, 48, 33, 21}},
-            {"Label5", "QLabel", "Value:", {48, 84, 30, 13}},
-            {"txtValue", "QLineEdit", "", {98, 80, 153, 21}},
-            {"cmdAddValue", "QPushButton", "+", {260, 80, 33, 21}},
-            {"Label3", "QLabel", "SQL statement:", {12, 116, 75, 13}},
-            {"txtSQL", "QPlainTextEdit", "", {12, 136, 309, 77}},
-            {"cmdClearSQL", "QPushButton", "Clear SQL", {35, 224, 101, 29}},
-            {"cmdBuildSQL", "QPushButton", "Build SQL", {203, 224, 101, 29}},
-            {"Label6", "QLabel", tolvane::demo::CreditText(), {159, 264, 164, 13}},
-        });
+        AddControlRows(
+            {
+                {"Label1", "QLabel", "Select column:", {12, 20, 69, 13}},
+                {"cmbField", "QComboBox", "", {98, 16, 153, 21}},
+                {"cmdAddColumn", "QPushButton", "+", {260, 16, 33, 21}},
+                {"Label2", "QLabel", "Table name:", {22, 52, 59, 13}},
+                {"cmbTable", "QComboBox", "", {98, 48, 153, 21}},
+                {"cmdAddTable", "QPushButton", "+", {260, 48, 33, 21}},
+                {"Label5", "QLabel", "Value:", {48, 84, 30, 13}},
+                {"txtValue", "QLineEdit", "", {98, 80, 153, 21}},
+                {"cmdAddValue", "QPushButton", "+", {260, 80, 33, 21}},
+            },
+            StatementControls({12, 116}));
     }
     void controls() { CheckControl<frmInsert>(); }
 
@@ -36,8 +33,8 @@ class frmInsertTest : public QObject {
     void loadPresetsEveryBox() {
         CheckLoadState<frmInsert>(
             {
-                {"cmbField", true, FieldItems(), "Field_1", -1},
-                {"cmbTable", true, TableItems(), "Table_A", -1},
+                FieldBox(),
+                TableBox(),
             },
             {"txtValue"});
     }

@@ -13,39 +13,36 @@ class frmSelectTest : public QObject {
 
   private slots:
     void controls_data() {
-        AddControlRows({
-            {"Label1", "QLabel", "Select column:", {12, 20, 69, 13}},
-            {"cmbField", "QComboBox", "", {98, 16, 153, 21}},
-            {"cmdAddColumn", "QPushButton", "+", {260, 16, 33, 21}},
-            {"Label2", "QLabel", "Table name:", {22, 52, 59, 13}},
-            {"cmbTable", "QComboBox", "", {98, 48, 153, 21}},
-            {"cmdAddTable", "QPushButton", "+", {260, 48, 33, 21}},
-            {"Label7", "QLabel", "Select field:", {24, 104, 56, 13}},
-            {"cmbColumn", "QComboBox", "", {98, 100, 153, 21}},
-            {"Label4", "QLabel", "Operator:", {33, 136, 48, 13}},
-            {"cmbOperator", "QComboBox", "", {98, 132, 73, 21}},
-            {"Label5", "QLabel", "Value:", {48, 168, 30, 13}},
-            {"txtValue", "QLineEdit", "", {96, 164, 153, 21}},
-            {"cmdAddCondition", "QPushButton", "+", {260, 164, 33, 21}},
-            {"Label8", "QLabel", "Order field:", {24, 216, 55, 13}},
-            {"cmbOrderField", "QComboBox", "", {98, 212, 153, 21}},
-            {"cmdAddOrder", "QPushButton", "+", {260, 212, 33, 21}},
-            {"Label3", "QLabel", "SQL statement:", {14, 244, 75, 13}},
-            {"txtSQL", "QPlainTextEdit", "", {12, 264, 309, 77}},
-            {"cmdClearSQL", "QPushButton", "Clear SQL", {35, 352, 101, 29}},
-            {"cmdBuildSQL", "QPushButton", "Build SQL", {203, 352, 101, 29}},
-            {"Label6", "QLabel", tolvane::demo::CreditText(), {159, 392, 164, 13}},
-        });
+        AddControlRows(
+            {
+                {"Label1", "QLabel", "Select column:", {12, 20, 69, 13}},
+                {"cmbField", "QComboBox", "", {98, 16, 153, 21}},
+                {"cmdAddColumn", "QPushButton", "+", {260, 16, 33, 21}},
+                {"Label2", "QLabel", "Table name:", {22, 52, 59, 13}},
+                {"cmbTable", "QComboBox", "", {98, 48, 153, 21}},
+                {"cmdAddTable", "QPushButton", "+", {260, 48, 33, 21}},
+                {"Label7", "QLabel", "Select field:", {24, 104, 56, 13}},
+                {"cmbColumn", "QComboBox", "", {98, 100, 153, 21}},
+                {"Label4", "QLabel", "Operator:", {33, 136, 48, 13}},
+                {"cmbOperator", "QComboBox", "", {98, 132, 73, 21}},
+                {"Label5", "QLabel", "Value:", {48, 168, 30, 13}},
+                {"txtValue", "QLineEdit", "", {96, 164, 153, 21}},
+                {"cmdAddCondition", "QPushButton", "+", {260, 164, 33, 21}},
+                {"Label8", "QLabel", "Order field:", {24, 216, 55, 13}},
+                {"cmbOrderField", "QComboBox", "", {98, 212, 153, 21}},
+                {"cmdAddOrder", "QPushButton", "+", {260, 212, 33, 21}},
+            },
+            StatementControls({14, 244}));
     }
     void controls() { CheckControl<frmSelect>(); }
 
     void loadPresetsEveryBox() {
         CheckLoadState<frmSelect>(
             {
-                {"cmbField", true, FieldItems(), "Field_1", -1},
-                {"cmbTable", true, TableItems(), "Table_A", -1},
-                {"cmbColumn", false, FieldItems(), "Field_1", 0},
-                {"cmbOperator", true, OperatorItems(), "=", 0},
+                FieldBox(),
+                TableBox(),
+                ConditionColumnBox(),
+                OperatorBox(),
                 {"cmbOrderField", true, FieldItems(), "Field_1", -1},
             },
             {"txtValue"});

@@ -13,38 +13,35 @@ class frmUpdateTest : public QObject {
 
   private slots:
     void controls_data() {
-        AddControlRows({
-            {"Label1", "QLabel", "Select column:", {12, 20, 69, 13}},
-            {"cmbField", "QComboBox", "", {98, 16, 153, 21}},
-            {"cmdAddColumn", "QPushButton", "+", {260, 32, 33, 21}},
-            {"Label8", "QLabel", "Value:", {48, 48, 30, 13}},
-            {"txtNewValue", "QLineEdit", "", {98, 44, 153, 21}},
-            {"Label2", "QLabel", "Table name:", {22, 88, 59, 13}},
-            {"cmbTable", "QComboBox", "", {98, 84, 153, 21}},
-            {"cmdAddTable", "QPushButton", "+", {260, 84, 33, 21}},
-            {"Label7", "QLabel", "Select field:", {24, 136, 56, 13}},
-            {"cmbColumn", "QComboBox", "", {98, 132, 153, 21}},
-            {"Label4", "QLabel", "Operator:", {33, 168, 48, 13}},
-            {"cmbOperator", "QComboBox", "", {98, 164, 73, 21}},
-            {"Label5", "QLabel", "Value:", {48, 200, 30, 13}},
-            {"txtValue", "QLineEdit", "", {98, 196, 153, 21}},
-            {"cmdAddCondition", "QPushButton", "+", {260, 196, 33, 21}},
-            {"Label3", "QLabel", "SQL statement:", {14, 240, 75, 13}},
-            {"txtSQL", "QPlainTextEdit", "", {12, 260, 309, 77}},
-            {"cmdClearSQL", "QPushButton", "Clear SQL", {35, 348, 101, 29}},
-            {"cmdBuildSQL", "QPushButton", "Build SQL", {203, 348, 101, 29}},
-            {"Label6", "QLabel", tolvane::demo::CreditText(), {159, 388, 164, 13}},
-        });
+        AddControlRows(
+            {
+                {"Label1", "QLabel", "Select column:", {12, 20, 69, 13}},
+                {"cmbField", "QComboBox", "", {98, 16, 153, 21}},
+                {"cmdAddColumn", "QPushButton", "+", {260, 32, 33, 21}},
+                {"Label8", "QLabel", "Value:", {48, 48, 30, 13}},
+                {"txtNewValue", "QLineEdit", "", {98, 44, 153, 21}},
+                {"Label2", "QLabel", "Table name:", {22, 88, 59, 13}},
+                {"cmbTable", "QComboBox", "", {98, 84, 153, 21}},
+                {"cmdAddTable", "QPushButton", "+", {260, 84, 33, 21}},
+                {"Label7", "QLabel", "Select field:", {24, 136, 56, 13}},
+                {"cmbColumn", "QComboBox", "", {98, 132, 153, 21}},
+                {"Label4", "QLabel", "Operator:", {33, 168, 48, 13}},
+                {"cmbOperator", "QComboBox", "", {98, 164, 73, 21}},
+                {"Label5", "QLabel", "Value:", {48, 200, 30, 13}},
+                {"txtValue", "QLineEdit", "", {98, 196, 153, 21}},
+                {"cmdAddCondition", "QPushButton", "+", {260, 196, 33, 21}},
+            },
+            StatementControls({14, 240}));
     }
     void controls() { CheckControl<frmUpdate>(); }
 
     void loadPresetsEveryBox() {
         CheckLoadState<frmUpdate>(
             {
-                {"cmbField", true, FieldItems(), "Field_1", -1},
-                {"cmbTable", true, TableItems(), "Table_A", -1},
-                {"cmbColumn", false, FieldItems(), "Field_1", 0},
-                {"cmbOperator", true, OperatorItems(), "=", 0},
+                FieldBox(),
+                TableBox(),
+                ConditionColumnBox(),
+                OperatorBox(),
             },
             {"txtNewValue", "txtValue"});
     }
