@@ -14,8 +14,16 @@ set(CPACK_PACKAGE_NAME libtolvane-dev)
 set(CPACK_PACKAGE_VENDOR "The Tolvane authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "C++20 builders of exact SQL statement text (development files)")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tolvane composes the text of SQL statements in C++20: clsSELECT, clsINSERT and clsUPDATE collect tables, columns, typed values and conditions and return one line of SQL, exact down to every blank. They never connect to a database. This package holds the headers (include/tolvane), the static and the shared library, the CMake package (find_package(Tolvane)) and the pkg-config file tolvane.pc.")
+# The long description as Debian wants it: lines of at most 80 columns
+# (CPack indents each by one blank).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Tolvane composes the text of SQL statements in C++20: the builders"
+    "clsSELECT, clsINSERT, clsUPDATE and clsDELETE collect tables, columns,"
+    "typed values and conditions and return one line of SQL, exact down to"
+    "every blank. They never connect to a database."
+    "This package holds the headers (/usr/include/tolvane), the static and the"
+    "shared library, the CMake package (find_package(Tolvane)) and the"
+    "pkg-config file tolvane.pc.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 

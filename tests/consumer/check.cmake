@@ -4,7 +4,8 @@
 #
 #   cmake -DMODE=<mode> -DLINKAGE=static|shared -DSOURCE_DIR=<Tolvane source>
 #         -DWORK_DIR=<scratch folder> [-DPREFIX=<installation>] [-DCXX=<compiler>]
-#         [-DVERSION=<Tolvane version>] [-DGIT=<git>] -P check.cmake
+#         [-DVERSION=<Tolvane version>] [-DGIT=<git>]
+#         [-DBINDINGS=<helpers, separated by commas>] -P check.cmake
 #
 # MODE
 #   install           configures Tolvane library-only (no Qt, no GoogleTest)
@@ -19,6 +20,12 @@
 #   fetchcontent      the consumer fetches Tolvane with FetchContent from a
 #                     git repository: a snapshot of SOURCE_DIR's files, tagged
 #                     v<VERSION>
+#
+# BINDINGS (sqlite, postgresql, mysql) names binding helpers that the
+# installation must hold and that consumer_bindings uses, through the CMake
+# package's components or the targets of the subproject; tolvane.pc does not
+# cover them, so the pkg-config mode leaves them out. Their output is compared
+# with the lines of expected-bindings.txt that start with their names.
 cmake_minimum_required(VERSION 3.25)
 set(here ${CMAKE_CURRENT_LIST_DIR})
 foreach(required MODE LINKAGE SOURCE_DIR WORK_DIR)
@@ -57,7 +64,8 @@ function(expect_output expected_file)
     endif()
     execute_process(COMMAND ${env} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE actual
                     ERROR_VARIABLE err)
-    file(READ ${here}/${expected_file} expected)
+    cmake_path(ABSOLUTE_PATH expected_file BASE_DIRECTORY ${here})
+    file(READ ${expected_file} expected)
     if(NOT rc EQUAL 0 OR NOT actual STREQUAL expected)
         message(FATAL_ERROR "${ARGN} (${MODE}, ${LINKAGE}) exited with ${rc} and printed:\n"
                             "[${actual}]\nexpected:\n[${expected}]\n${err}")
@@ -86,8 +94,9 @@ function(find_installation)
     set(libdir ${dir} PARENT_SCOPE)
 endfunction()
 
+string(REPLACE "," ";" bindings "${BINDINGS}")
 set(consumer_args -DBUILD_SHARED_LIBS=${shared} -DTOLVANE_EXPECT=${LINKAGE}
-    -DCMAKE_CXX_COMPILER=${CXX})
+    -DCMAKE_CXX_COMPILER=${CXX} -DTOLVANE_BINDINGS=${BINDINGS})
 set(build ${WORK_DIR}/build)
 set(libdir)
 
@@ -101,7 +110,7 @@ endif()
 if(MODE MATCHES "^install(ed)?$")
     find_installation()
     include(${here}/installed.cmake)
-    check_installation(${PREFIX} ${libdir} ${LINKAGE})
+    check_installation(${PREFIX} ${libdir} ${LINKAGE} "${bindings}")
     return()
 elseif(MODE STREQUAL "find_package")
     run(${CMAKE_COMMAND} -S ${here} -B ${build} -DCMAKE_PREFIX_PATH=${PREFIX} ${consumer_args})
@@ -164,3 +173,16 @@ endif()
 
 expect_output(expected.txt ${build}/consumer)
 expect_output(expected-plugin.txt ${build}/consumer_host ${build}/libconsumer_plugin.so)
+if(bindings AND NOT MODE STREQUAL "pkg-config")
+    file(STRINGS ${here}/expected-bindings.txt lines)
+    set(expected "")
+    foreach(binding IN LISTS bindings)
+        foreach(line IN LISTS lines)
+            if(line MATCHES "^${binding}:")
+                string(APPEND expected "${line}\n")
+            endif()
+        endforeach()
+    endforeach()
+    file(WRITE ${WORK_DIR}/expected-bindings.txt "${expected}")
+    expect_output(${WORK_DIR}/expected-bindings.txt ${build}/consumer_bindings)
+endif()

@@ -1,25 +1,49 @@
-# check_installation(<prefix> <libdir> <static|shared|both>)
+# check_installation(<prefix> <libdir> <static|shared|both> [<bindings>])
 #
 # What an installation of Tolvane must hold: the headers in include/tolvane/,
 # unchanged copies of the sources; the CMake package with a targets file per
 # installed library; tolvane.pc without a language version; libtolvane.a
 # and/or libtolvane.so with its SONAME and version links, exporting the API
-# and nothing outside the tolvane namespace. Expects SOURCE_DIR and VERSION.
+# and nothing outside the tolvane namespace; each binding helper named
+# (sqlite, postgresql, mysql) with its header, library and targets file, and
+# no other. Expects SOURCE_DIR and VERSION.
 function(check_installation prefix libdir linkage)
+    set(bindings ${ARGN})
     set(include ${prefix}/include/tolvane)
-    foreach(header TolvaneExport.h SqlRender.h clsINSERT.h clsUPDATE.h clsSELECT.h)
+    foreach(header TolvaneExport.h SqlRender.h clsINSERT.h clsUPDATE.h clsSELECT.h clsDELETE.h)
         expect_exists(${include}/${header})
+    endforeach()
+    set(cmake_dir ${libdir}/cmake/Tolvane)
+    set(binding_headers sqlite=SqliteBinding.h postgresql=PostgresBinding.h mysql=MysqlBinding.h)
+    foreach(pair IN LISTS binding_headers)
+        string(REPLACE "=" ";" pair ${pair})
+        list(GET pair 0 binding)
+        list(GET pair 1 header)
+        set(files ${include}/${header} ${libdir}/libtolvane_${binding}.a
+            ${cmake_dir}/TolvaneTargets-${binding}.cmake)
+        if(binding IN_LIST bindings)
+            expect_exists(${files})
+        else()
+            foreach(file IN LISTS files)
+                if(EXISTS ${file})
+                    message(FATAL_ERROR "${file} is installed without the ${binding} helper")
+                endif()
+            endforeach()
+        endif()
     endforeach()
     file(GLOB headers RELATIVE ${include} ${include}/*.h)
     foreach(header IN LISTS headers)
         file(SHA256 ${include}/${header} installed)
-        file(SHA256 ${SOURCE_DIR}/builders/${header} source)
+        if(EXISTS ${SOURCE_DIR}/builders/${header})
+            file(SHA256 ${SOURCE_DIR}/builders/${header} source)
+        else()
+            file(SHA256 ${SOURCE_DIR}/bindings/${header} source)
+        endif()
         if(NOT installed STREQUAL source)
-            message(FATAL_ERROR "${include}/${header} differs from builders/${header}")
+            message(FATAL_ERROR "${include}/${header} differs from its source")
         endif()
     endforeach()
 
-    set(cmake_dir ${libdir}/cmake/Tolvane)
     expect_exists(${cmake_dir}/TolvaneConfig.cmake ${cmake_dir}/TolvaneConfigVersion.cmake)
     file(READ ${libdir}/pkgconfig/tolvane.pc pc)
     if(pc MATCHES "-std")

@@ -9,9 +9,18 @@
 #   consumer.fetchcontent.<linkage>  from a git snapshot of this source tree
 # and package.deb: `make package`'s Debian package, built, inspected, unpacked
 # into a scratch root and built against (scripts/package).
+# The binding helpers built here are expected in the installation, and used,
+# too (the Debian package holds none).
 set(consumer_dir ${CMAKE_CURRENT_LIST_DIR})
+set(consumer_bindings)
+foreach(binding IN ITEMS sqlite postgresql mysql)
+    if(TARGET Tolvane::${binding})
+        list(APPEND consumer_bindings ${binding})
+    endif()
+endforeach()
+string(REPLACE ";" "," consumer_bindings "${consumer_bindings}")
 set(consumer_common -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DCXX=${CMAKE_CXX_COMPILER}
-    -DVERSION=${PROJECT_VERSION})
+    -DVERSION=${PROJECT_VERSION} -DBINDINGS=${consumer_bindings})
 find_program(TOLVANE_GIT git)
 foreach(linkage static shared)
     set(prefix ${CMAKE_CURRENT_BINARY_DIR}/consumer/${linkage}-prefix)

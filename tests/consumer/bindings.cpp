@@ -1,0 +1,73 @@
+// Uses each binding helper that the check asks for (TOLVANE_WITH_SQLITE,
+// _POSTGRESQL, _MYSQL): its header through <tolvane/...>, its library through
+// the CMake package, and the client library that the package finds again.
+// Needs no server: SQLite runs in memory, and the PostgreSQL and MySQL helpers
+// only fill their parameter arrays. One line per helper, as in
+// expected-bindings.txt.
+#include <iostream>
+
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#if TOLVANE_WITH_SQLITE
+#include <tolvane/SqliteBinding.h>
+#endif
+#if TOLVANE_WITH_POSTGRESQL
+#include <tolvane/PostgresBinding.h>
+#endif
+#if TOLVANE_WITH_MYSQL
+#include <tolvane/MysqlBinding.h>
+#endif
+
+int main() {
+    using namespace tolvane;
+    clsSELECT select;
+    select.AddTable("people");
+    select.AddSelectColumn("name");
+    select.AddConditionColumn("balance", opGreater, "1,000.5", dtNumber);
+    int failures = 0;
+
+#if TOLVANE_WITH_SQLITE
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(":memory:", &db);
+        sqlite3_exec(db, "CREATE TABLE people(name TEXT, balance NUMERIC)", nullptr, nullptr,
+                     nullptr);
+        clsINSERT insert;
+        insert.AddTable("people");
+        insert.AddColumn("name");
+        insert.AddColumn("balance");
+        insert.AddValue("O'Brien");
+        insert.AddValue("1,234.50", dtNumber);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite::Prepare(db, insert.BuildINSERTWithParameters(SqlDialect::SQLite), &stmt) !=
+                SQLITE_OK ||
+            sqlite3_step(stmt) != SQLITE_DONE)
+            ++failures;
+        sqlite3_finalize(stmt);
+        std::cout << "sqlite:";
+        if (sqlite::Prepare(db, select.BuildSELECTWithParameters(SqlDialect::SQLite), &stmt) ==
+            SQLITE_OK)
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                std::cout << ' ' << reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        std::cout << '\n';
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+#endif
+#if TOLVANE_WITH_POSTGRESQL
+    {
+        const SqlStatement st = select.BuildSELECTWithParameters(SqlDialect::PostgreSQL);
+        const postgresql::Parameters parameters(st);
+        std::cout << "postgresql: " << st.text << " with " << parameters.count()
+                  << " parameter of type " << parameters.types()[0] << '\n';
+    }
+#endif
+#if TOLVANE_WITH_MYSQL
+    {
+        mysql::Binding binding(select.BuildSELECTWithParameters(SqlDialect::MySQL));
+        std::cout << "mysql: " << binding.size() << " bind of buffer type "
+                  << static_cast<int>(binding.binds()[0].buffer_type) << '\n';
+    }
+#endif
+    return failures;
+}
