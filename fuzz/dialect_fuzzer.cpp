@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "DialectSupport.h"
 #include "FuzzSupport.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
@@ -27,26 +28,10 @@
 
 using namespace tolvane;
 using namespace tolvane::fuzz;
+using namespace tolvane::dialectcheck;
 using detail::StoredValue;
 
 namespace {
-
-constexpr SqlDialect kDialects[] = {SqlDialect::Standard, SqlDialect::SQLite,
-                                    SqlDialect::PostgreSQL, SqlDialect::MySQL};
-
-const char* DialectName(SqlDialect d) {
-    switch (d) {
-        case SqlDialect::Standard:
-            return "Standard";
-        case SqlDialect::SQLite:
-            return "SQLite";
-        case SqlDialect::PostgreSQL:
-            return "PostgreSQL";
-        case SqlDialect::MySQL:
-            return "MySQL";
-    }
-    return "?";
-}
 
 // ---- Input --------------------------------------------------------------------
 
@@ -265,27 +250,6 @@ std::string Describe(SqlDialect d, const std::string& literal, const SqlStatemen
     return s;
 }
 
-// The statement with its placeholders replaced by `literals`, left to right;
-// nullopt unless it has exactly one placeholder per literal, numbered from 1
-// for PostgreSQL.
-std::optional<std::string> Substitute(std::string_view text, SqlDialect d,
-                                      const std::vector<std::string>& literals) {
-    std::string out;
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < literals.size(); ++i) {
-        const std::size_t at = text.find_first_of("?$", pos);
-        if (at == std::string_view::npos) return std::nullopt;
-        const std::string placeholder =
-            d == SqlDialect::PostgreSQL ? "$" + std::to_string(i + 1) : std::string("?");
-        if (text.compare(at, placeholder.size(), placeholder) != 0) return std::nullopt;
-        out.append(text.substr(pos, at - pos)).append(literals[i]);
-        pos = at + placeholder.size();
-    }
-    if (text.find_first_of("?$", pos) != std::string_view::npos) return std::nullopt;
-    out.append(text.substr(pos));
-    return out;
-}
-
 // `written` are the values a build writes, in the order it writes them.
 void CheckDialect(SqlDialect d, const std::vector<StoredValue>& written, const std::string& literal,
                   const SqlStatement& st) {
@@ -319,7 +283,7 @@ void CheckDialect(SqlDialect d, const std::vector<StoredValue>& written, const s
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const StoredValue& v = *sources[i];
         if (nulByte) {
-            literals.push_back(d == SqlDialect::PostgreSQL ? "$" + std::to_string(i + 1) : "?");
+            literals.push_back(Placeholder(d, i));
             continue;
         }
         literals.push_back(RenderValue(v.varVal, v.eValDataType, false, d));

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../fuzz/DialectSupport.h"
 #include "clsDELETE.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
@@ -232,22 +233,8 @@ void Sweep(Step&& step) {
 
 // ---- What a builder shows ---------------------------------------------------
 
-constexpr std::array<SqlDialect, 4> kDialects = {SqlDialect::Standard, SqlDialect::SQLite,
-                                                 SqlDialect::PostgreSQL, SqlDialect::MySQL};
-
-const char* Name(SqlDialect d) {
-    switch (d) {
-        case SqlDialect::Standard:
-            return "Standard";
-        case SqlDialect::SQLite:
-            return "SQLite";
-        case SqlDialect::PostgreSQL:
-            return "PostgreSQL";
-        case SqlDialect::MySQL:
-            return "MySQL";
-    }
-    return "?";
-}
+using dialectcheck::DialectName;
+using dialectcheck::kDialects;
 
 void PrintStatement(const SqlStatement& st, std::ostream* os) {
     *os << "[" << st.text << "]";
@@ -314,10 +301,10 @@ const std::vector<BuildCall<typename Traits::Builder>>& BuildCalls() {
                                                     return SqlStatement{Traits::Build(b), {}};
                                                 }}};
         for (const SqlDialect d : kDialects) {
-            all.push_back({std::string("build for ") + Name(d), [d](const Builder& b) {
+            all.push_back({std::string("build for ") + DialectName(d), [d](const Builder& b) {
                                return SqlStatement{Traits::Build(b, d), {}};
                            }});
-            all.push_back({std::string("build with parameters for ") + Name(d),
+            all.push_back({std::string("build with parameters for ") + DialectName(d),
                            [d](const Builder& b) { return Traits::BuildWithParameters(b, d); }});
         }
         return all;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../fuzz/DialectSupport.h"
 #include "SqlRender.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
@@ -46,45 +47,10 @@ namespace {
 using namespace tolvane;
 using Type = SqlParameter::Type;
 
-constexpr SqlDialect kDialects[] = {SqlDialect::Standard, SqlDialect::SQLite,
-                                    SqlDialect::PostgreSQL, SqlDialect::MySQL};
-
-const char* Name(SqlDialect d) {
-    switch (d) {
-        case SqlDialect::Standard:
-            return "Standard";
-        case SqlDialect::SQLite:
-            return "SQLite";
-        case SqlDialect::PostgreSQL:
-            return "PostgreSQL";
-        case SqlDialect::MySQL:
-            return "MySQL";
-    }
-    return "?";
-}
-
-std::string Placeholder(SqlDialect d, std::size_t i) {
-    return d == SqlDialect::PostgreSQL ? "$" + std::to_string(i + 1) : "?";
-}
-
-// The statement with its placeholders replaced by `literals`, left to right;
-// nullopt unless it has exactly one placeholder per literal, numbered from 1
-// for PostgreSQL. The statements here have no other "?" or "$".
-std::optional<std::string> Substitute(std::string_view text, SqlDialect d,
-                                      const std::vector<std::string>& literals) {
-    std::string out;
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < literals.size(); ++i) {
-        const std::size_t at = text.find_first_of("?$", pos);
-        const std::string placeholder = Placeholder(d, i);
-        if (at == std::string_view::npos || text.compare(at, placeholder.size(), placeholder) != 0)
-            return std::nullopt;
-        out.append(text.substr(pos, at - pos)).append(literals[i]);
-        pos = at + placeholder.size();
-    }
-    if (text.find_first_of("?$", pos) != std::string_view::npos) return std::nullopt;
-    return out.append(text.substr(pos));
-}
+using dialectcheck::DialectName;
+using dialectcheck::kDialects;
+using dialectcheck::Placeholder;
+using dialectcheck::Substitute;
 
 // ---- Hand-checked statements ---------------------------------------------------
 
@@ -160,7 +126,7 @@ TEST(ParameterInvariantTest, NulByteFailsOnlyTheLiteralBuildOfSqliteAndPostgreSq
     ins.AddTable("t");
     ins.AddValue(nul);
     for (const SqlDialect d : {SqlDialect::SQLite, SqlDialect::PostgreSQL}) {
-        SCOPED_TRACE(Name(d));
+        SCOPED_TRACE(DialectName(d));
         EXPECT_EQ("", ins.BuildINSERT(d));
         EXPECT_EQ(
             (SqlStatement{"INSERT INTO t VALUES(" + Placeholder(d, 0) + ")", {{Type::Text, nul}}}),
@@ -174,7 +140,7 @@ TEST(ParameterInvariantTest, NulByteFailsOnlyTheLiteralBuildOfSqliteAndPostgreSq
     upd.AddUpdateColumn("v", nul);
     upd.AddConditionColumn("n", opEqual, "12abc", dtNumber);
     for (const SqlDialect d : kDialects) {
-        SCOPED_TRACE(Name(d));
+        SCOPED_TRACE(DialectName(d));
         EXPECT_EQ("", upd.BuildUPDATE(d));
         EXPECT_EQ(SqlStatement{}, upd.BuildUPDATEWithParameters(d));
     }
@@ -365,7 +331,7 @@ RandomBuild RandomSelect(Filler& f) {
 void CheckInvariant(const RandomBuild& r) {
     EXPECT_EQ(r.plain(), r.literal(SqlDialect::Standard));
     for (const SqlDialect d : kDialects) {
-        SCOPED_TRACE(Name(d));
+        SCOPED_TRACE(DialectName(d));
         const bool nulFails = d == SqlDialect::SQLite || d == SqlDialect::PostgreSQL;
         bool fails = false, literalFails = false;
         std::vector<SqlParameter> expected;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "../fuzz/DialectSupport.h"
 #include "BuilderTestSupport.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
@@ -23,19 +24,7 @@ constexpr SqlDataType kUnknownType = static_cast<SqlDataType>(6);
 
 using buildertest::Shown;
 
-const char* Name(SqlDialect d) {
-    switch (d) {
-        case SqlDialect::Standard:
-            return "Standard";
-        case SqlDialect::SQLite:
-            return "SQLite";
-        case SqlDialect::PostgreSQL:
-            return "PostgreSQL";
-        case SqlDialect::MySQL:
-            return "MySQL";
-    }
-    return "?";
-}
+using dialectcheck::DialectName;
 
 // One value in one dialect; `fails` when RenderValue must throw.
 struct ValueCase {
@@ -105,7 +94,7 @@ TEST(SqlDialectTest, RendersValuesForTheEngine) {
         {"null", SqlValue::Null(), dtString, true, kSQLite, "", true},
     };
     for (const ValueCase& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " in " + Name(c.dialect));
+        SCOPED_TRACE(std::string(c.name) + " in " + DialectName(c.dialect));
         if (c.fails) {
             EXPECT_THROW(RenderValue(c.value, c.type, c.raw, c.dialect), SqlRenderError);
         } else {
