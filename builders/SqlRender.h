@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -264,6 +265,67 @@ void ReserveFirst(List& list) {
 TOLVANE_API std::string_view OperatorSymbol(SqlOperator eOperator) noexcept;
 TOLVANE_API void AppendTextForm(std::string& out, const SqlValue& varVal);
 
+// Writes a statement straight into its std::string through a pointer, so
+// that a piece costs a compare and a memcpy or a store instead of a
+// std::string::append call with its own capacity check and length update;
+// a hot loop checks once with Room(n) and then writes at Cursor(). The
+// string is grown a chunk at a time (resized, which zero-fills the chunk just
+// before it is written over) and cut to what was written by Finish. Measured
+// against append on std::string, same run: W1's build 252 -> 228 ns (2,701
+// -> 2,351 instructions), W2's (32,766 texts) 580 -> 493 us with the block
+// quoting of AppendQuoted.
+// A throw (bad_alloc from a growth, or a rendering error) leaves the string
+// with what was written up to its last growth; a build discards it then.
+class TOLVANE_API Writer {
+  public:
+    // Reserves `estimate` more bytes and writes after what `out` holds.
+    Writer(std::string& out, std::size_t estimate) : out_(out) {
+        out_.reserve(out_.size() + estimate);
+        p_ = end_ = out_.data() + out_.size();
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Makes room for n bytes of unchecked Put calls.
+    void Room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n) Grow(n);
+    }
+    void Put(char c) noexcept { *p_++ = c; }
+    void Put(std::string_view s) noexcept {
+        if (!s.empty()) std::memcpy(p_, s.data(), s.size());
+        p_ += s.size();
+    }
+    Writer& append(std::string_view s) {
+        Room(s.size());
+        Put(s);
+        return *this;
+    }
+    Writer& append(const char* s, std::size_t n) { return append(std::string_view(s, n)); }
+    Writer& append(std::size_t count, char c) {
+        Room(count);
+        if (count != 0) std::memset(p_, c, count);
+        p_ += count;
+        return *this;
+    }
+    void push_back(char c) {
+        Room(1);
+        Put(c);
+    }
+    // For a loop that writes through the pointer itself, after Room(n):
+    // write at most n bytes from Cursor() on, then move the cursor past them.
+    char* Cursor() noexcept { return p_; }
+    void SetCursor(char* p) noexcept { p_ = p; }
+    // Cuts the string to what was written; it keeps its capacity.
+    void Finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
+
+  private:
+    void Grow(std::size_t n);
+
+    std::string& out_;
+    char* p_;
+    char* end_;
+};
+
 // What a builder stores per value.
 struct StoredValue {
     SqlValue varVal;
@@ -285,15 +347,15 @@ struct Rendering {
     std::vector<SqlParameter>* parameters = nullptr;
 };
 
-TOLVANE_API void AppendValue(std::string& out, const SqlValue& varVal, SqlDataType eValDataType,
+TOLVANE_API void AppendValue(Writer& out, const SqlValue& varVal, SqlDataType eValDataType,
                              bool bDoNotTranslate, const Rendering& rendering = {});
-inline void AppendValue(std::string& out, const StoredValue& v, const Rendering& rendering) {
+inline void AppendValue(Writer& out, const StoredValue& v, const Rendering& rendering) {
     AppendValue(out, v.varVal, v.eValDataType, v.bDoNotTranslate, rendering);
 }
-TOLVANE_API void AppendComparison(std::string& out, SqlOperator eOperator, const SqlValue& varVal,
+TOLVANE_API void AppendComparison(Writer& out, SqlOperator eOperator, const SqlValue& varVal,
                                   SqlDataType eValDataType, bool bDoNotTranslate,
                                   const Rendering& rendering = {});
-inline void AppendComparison(std::string& out, const Comparison& c, const Rendering& rendering) {
+inline void AppendComparison(Writer& out, const Comparison& c, const Rendering& rendering) {
     AppendComparison(out, c.eOperator, c.value.varVal, c.value.eValDataType,
                      c.value.bDoNotTranslate, rendering);
 }
@@ -328,7 +390,7 @@ SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect) noexcept {
 // Writes every item of `items` with writeItem(out, item), `separator` between
 // two items. Fails when the list is too long to build.
 template <class Range, class WriteItem>
-void AppendList(std::string& out, const Range& items, std::string_view separator,
+void AppendList(Writer& out, const Range& items, std::string_view separator,
                 WriteItem&& writeItem) {
     CheckListLength(items.size());
     bool first = true;
@@ -346,7 +408,7 @@ void AppendList(std::string& out, const Range& items, std::string_view separator
 // writes the column reference, and comparisonOf(entry) gives the Comparison
 // whose tail follows it.
 template <class Range, class WriteColumn, class ComparisonOf>
-void AppendWhere(std::string& out, std::string_view customCondition, const Range& conditions,
+void AppendWhere(Writer& out, std::string_view customCondition, const Range& conditions,
                  const Rendering& rendering, WriteColumn&& writeColumn,
                  ComparisonOf&& comparisonOf) {
     if (!customCondition.empty()) {
@@ -355,7 +417,7 @@ void AppendWhere(std::string& out, std::string_view customCondition, const Range
     }
     if (conditions.empty()) return;
     out.append(" WHERE ");
-    AppendList(out, conditions, " AND ", [&](std::string& o, const auto& entry) {
+    AppendList(out, conditions, " AND ", [&](Writer& o, const auto& entry) {
         writeColumn(o, entry);
         AppendComparison(o, comparisonOf(entry), rendering);
     });

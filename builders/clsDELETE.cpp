@@ -63,22 +63,25 @@ void clsDELETE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     std::size_t size = 24 + 2 * strTableName_.size() + 2 * strTableAlias_.size();
     size += strCustomCondition_.empty() ? conditionBytes_ + conditions_.size() * prefix.size()
                                         : strCustomCondition_.size();
-    sql.reserve(size);
+    detail::Writer out(sql, size);
+    if (rendering.parameters && strCustomCondition_.empty())
+        rendering.parameters->reserve(conditions_.size());
 
-    sql.append("DELETE ");
+    out.append("DELETE ");
     // MySQL and MariaDB take an alias in DELETE only in the multi-table form,
     // which names the alias to delete from before FROM.
-    if (aliased && dialect == SqlDialect::MySQL) sql.append(strTableAlias_).push_back(' ');
-    sql.append("FROM ").append(strTableName_);
-    if (aliased) sql.append(dialect == SqlDialect::Standard ? " " : " AS ").append(strTableAlias_);
+    if (aliased && dialect == SqlDialect::MySQL) out.append(strTableAlias_).push_back(' ');
+    out.append("FROM ").append(strTableName_);
+    if (aliased) out.append(dialect == SqlDialect::Standard ? " " : " AS ").append(strTableAlias_);
 
     detail::AppendWhere(
-        sql, strCustomCondition_, conditions_, rendering,
-        [prefix](std::string& out, const DeleteConditionEntry& e) {
-            out.append(prefix).push_back('.');
-            out.append(e.strColumnName);
+        out, strCustomCondition_, conditions_, rendering,
+        [prefix](detail::Writer& o, const DeleteConditionEntry& e) {
+            o.append(prefix).push_back('.');
+            o.append(e.strColumnName);
         },
         [](const DeleteConditionEntry& e) -> const detail::Comparison& { return e.comparison; });
+    out.Finish();
 }
 
 std::string clsDELETE::BuildDELETE() const {

@@ -45,21 +45,23 @@ void clsINSERT::AddColumn(std::string_view strColumnName) {
 }
 
 void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
-    sql.reserve(16 + tableName_.size() + listBytes_);
-    sql.append("INSERT INTO ").append(tableName_);
+    detail::Writer out(sql, 16 + tableName_.size() + listBytes_);
+    if (rendering.parameters) rendering.parameters->reserve(values_.size());
+    out.append("INSERT INTO ").append(tableName_);
     if (!columns_.empty()) {
-        sql.push_back('(');
-        detail::AppendList(sql, columns_, ", ",
-                           [](std::string& out, const std::string& c) { out.append(c); });
-        sql.push_back(')');
+        out.push_back('(');
+        detail::AppendList(out, columns_, ", ",
+                           [](detail::Writer& o, const std::string& c) { o.append(c); });
+        out.push_back(')');
     }
     if (!values_.empty()) {
-        sql.append(" VALUES(");
-        detail::AppendList(sql, values_, ", ", [&](std::string& out, const InsertValueEntry& v) {
-            detail::AppendValue(out, v, rendering);
+        out.append(" VALUES(");
+        detail::AppendList(out, values_, ", ", [&](detail::Writer& o, const InsertValueEntry& v) {
+            detail::AppendValue(o, v, rendering);
         });
-        sql.push_back(')');
+        out.push_back(')');
     }
+    out.Finish();
 }
 
 std::string clsINSERT::BuildINSERT() const {

@@ -172,11 +172,15 @@ std::size_t clsSELECT::EstimateSize() const noexcept {
     return 32 + customCondition_.size() + listBytes_;
 }
 
-void clsSELECT::BuildInto(std::string& out, const detail::Rendering& rendering) const {
-    out.reserve(EstimateSize());
+void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
+    detail::Writer out(sql, EstimateSize());
+    // At most one parameter per condition: one allocation instead of one per
+    // doubling (W1 with PostgreSQL parameters, with the Writer: 328 -> 257 ns).
+    if (rendering.parameters && customCondition_.empty())
+        rendering.parameters->reserve(conditions_.size());
     out.append("SELECT ");
     detail::AppendList(out, selectColumns_, ", ",
-                       [this](std::string& o, const SelectColumnEntry& c) {
+                       [this](detail::Writer& o, const SelectColumnEntry& c) {
                            AppendPrefix(o, c.table);
                            o.append(c.strColumnName);
                            if (!c.strColumnAlias.empty()) o.append(" AS ").append(c.strColumnAlias);
@@ -184,24 +188,24 @@ void clsSELECT::BuildInto(std::string& out, const detail::Rendering& rendering) 
     out.append(" FROM ");
     // "Table_A ,  Table_B  b": every name is followed by a blank, an alias
     // by a second one before it.
-    detail::AppendList(out, tables_, ",  ", [](std::string& o, const TableEntry& t) {
+    detail::AppendList(out, tables_, ",  ", [](detail::Writer& o, const TableEntry& t) {
         o.append(t.strTableName).push_back(' ');
         if (!t.strTableAlias.empty()) o.append(" ").append(t.strTableAlias);
     });
     // Conditions and order columns write their alias, when they have one,
     // in place of the column name.
-    const auto appendReference = [this](std::string& o, const SelectColumnEntry& c) {
+    const auto appendReference = [this](detail::Writer& o, const SelectColumnEntry& c) {
         AppendPrefix(o, c.table);
         o.append(c.strColumnAlias.empty() ? c.strColumnName : c.strColumnAlias);
     };
     detail::AppendWhere(
         out, customCondition_, conditions_, rendering,
-        [&](std::string& o, const ConditionEntry& c) { appendReference(o, c.column); },
+        [&](detail::Writer& o, const ConditionEntry& c) { appendReference(o, c.column); },
         [](const ConditionEntry& c) -> const detail::Comparison& { return c.comparison; });
     if (!orderColumns_.empty()) {
         out.append(" ORDER BY ");
         detail::AppendList(out, orderColumns_, ", ",
-                           [&](std::string& o, const OrderColumnEntry& entry) {
+                           [&](detail::Writer& o, const OrderColumnEntry& entry) {
                                appendReference(o, entry.column);
                                if (entry.eOrder == soAscending)
                                    o.append(" ASC");
@@ -209,6 +213,7 @@ void clsSELECT::BuildInto(std::string& out, const detail::Rendering& rendering) 
                                    o.append(" DESC");
                            });
     }
+    out.Finish();
 }
 
 std::string clsSELECT::BuildSELECT() const {

@@ -191,7 +191,7 @@ class TOLVANE_API clsSELECT {
     static const std::string& PrefixOf(const TableEntry& t) noexcept {
         return t.strTableAlias.empty() ? t.strTableName : t.strTableAlias;
     }
-    void AppendPrefix(std::string& out, std::size_t table) const {
+    void AppendPrefix(detail::Writer& out, std::size_t table) const {
         if (table == kNoTable) return;
         out.append(PrefixOf(tables_[table])).push_back('.');
     }

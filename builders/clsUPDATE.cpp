@@ -90,36 +90,40 @@ std::size_t clsUPDATE::EstimateSize(std::string_view prefix) const noexcept {
 
 void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
     const std::string_view prefix = strTableAlias_.empty() ? strTableName_ : strTableAlias_;
-    const auto writeColumn = [prefix](std::string& out, const std::string& column) {
-        out.append(prefix).push_back('.');
-        out.append(column);
+    const auto writeColumn = [prefix](detail::Writer& o, const std::string& column) {
+        o.append(prefix).push_back('.');
+        o.append(column);
     };
     // SQLite and PostgreSQL take neither a qualified SET column nor an alias
     // without AS in UPDATE.
     const bool setUnqualified =
         rendering.dialect == SqlDialect::SQLite || rendering.dialect == SqlDialect::PostgreSQL;
 
-    sql.reserve(EstimateSize(prefix));
-    sql.append("UPDATE ").append(strTableName_);
-    if (!strTableAlias_.empty()) sql.append(setUnqualified ? " AS " : " ").append(strTableAlias_);
+    detail::Writer out(sql, EstimateSize(prefix));
+    if (rendering.parameters)
+        rendering.parameters->reserve(updateColumns_.size() +
+                                      (strCustomCondition_.empty() ? conditions_.size() : 0));
+    out.append("UPDATE ").append(strTableName_);
+    if (!strTableAlias_.empty()) out.append(setUnqualified ? " AS " : " ").append(strTableAlias_);
 
     if (!updateColumns_.empty()) {
-        sql.append(" SET ");
-        detail::AppendList(sql, updateColumns_, ", ",
-                           [&](std::string& out, const UpdateColumnEntry& e) {
+        out.append(" SET ");
+        detail::AppendList(out, updateColumns_, ", ",
+                           [&](detail::Writer& o, const UpdateColumnEntry& e) {
                                if (setUnqualified)
-                                   out.append(e.strColumnName);
+                                   o.append(e.strColumnName);
                                else
-                                   writeColumn(out, e.strColumnName);
-                               out.append(" = ");
-                               detail::AppendValue(out, e.value, rendering);
+                                   writeColumn(o, e.strColumnName);
+                               o.append(" = ");
+                               detail::AppendValue(o, e.value, rendering);
                            });
     }
 
     detail::AppendWhere(
-        sql, strCustomCondition_, conditions_, rendering,
-        [&](std::string& out, const UpdateConditionEntry& e) { writeColumn(out, e.strColumnName); },
+        out, strCustomCondition_, conditions_, rendering,
+        [&](detail::Writer& o, const UpdateConditionEntry& e) { writeColumn(o, e.strColumnName); },
         [](const UpdateConditionEntry& e) -> const detail::Comparison& { return e.comparison; });
+    out.Finish();
 }
 
 // A failed build (a value that cannot be rendered, a list too long to build,
