@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../fuzz/DialectSupport.h"
+#include "DialectSupport.h"
 #include "clsDELETE.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../fuzz/DialectSupport.h"
+#include "DialectSupport.h"
 #include "SqlRender.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "../fuzz/DialectSupport.h"
 #include "BuilderTestSupport.h"
+#include "DialectSupport.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
 #include "clsUPDATE.h"
