@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -328,6 +329,11 @@ class TOLVANE_API Writer {
 
 // What a builder stores per value.
 struct StoredValue {
+    // Lets emplace_back build an entry in place: the value is moved once,
+    // not into a temporary, then into the list, then destroyed there.
+    StoredValue(SqlValue&& v, SqlDataType type, bool doNotTranslate) noexcept
+        : varVal(std::move(v)), eValDataType(type), bDoNotTranslate(doNotTranslate) {}
+
     SqlValue varVal;
     SqlDataType eValDataType;
     bool bDoNotTranslate;

@@ -33,7 +33,7 @@ void clsINSERT::AddValue(SqlValue&& varVal, SqlDataType eValDataType, bool bDoNo
         return;
     const std::size_t estimate = detail::EstimateValueSize(varVal) + 2;
     detail::ReserveFirst(values_);
-    values_.push_back({std::move(varVal), eValDataType, bDoNotTranslate});
+    values_.emplace_back(std::move(varVal), eValDataType, bDoNotTranslate);
     listBytes_ += estimate;
 }
 
