@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "BuilderTestSupport.h"
 #include "DialectSupport.h"
@@ -170,6 +171,54 @@ TEST(SqlDialectTest, SelectAndInsertChangeOnlyTheirValues) {
               Shown(i.BuildINSERT(kMySQL)));
     EXPECT_EQ(i.BuildINSERT(), i.BuildINSERT(kStandard));
     EXPECT_FALSE(i.BuildINSERT().empty());
+}
+
+// Quoting works on blocks of 16 bytes and writes the tail apart; a builder's
+// text grows in chunks. Texts of every length around those edges, with the
+// special byte at every position (and two in one block), against quoting
+// written out byte by byte.
+std::string QuotedByteByByte(std::string_view text, SqlDialect dialect) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            out += "''";
+        } else if (dialect == kMySQL && c == '\\') {
+            out += "\\\\";
+        } else if (dialect == kMySQL && c == '\0') {
+            out += "\\0";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+TEST(SqlDialectTest, QuotingHoldsAtEveryPositionOfABlock) {
+    for (const SqlDialect dialect : {kStandard, kSQLite, kMySQL}) {
+        for (const char special : {'\'', '\\', '\0'}) {
+            if (special == '\0' && dialect == kSQLite) continue;    // fails the build there
+            for (std::size_t length = 1; length <= 80; ++length) {  // an empty text writes nothing
+                for (std::size_t at = 0; at <= length; ++at) {
+                    std::string text(length, 'x');
+                    if (at < length) text[at] = special;
+                    if (at + 5 < length) text[at + 5] = special;
+                    ASSERT_EQ(QuotedByteByByte(text, dialect),
+                              RenderValue(SqlValue(text), dtString, false, dialect))
+                        << DialectName(dialect) << ", length " << length << ", at " << at;
+                }
+            }
+        }
+    }
+    // Past the first chunk of a statement, in a builder.
+    std::string text(5000, 'y');
+    for (std::size_t i = 4000; i < text.size(); i += 97)
+        text[i] = '\'';
+    clsINSERT sql;
+    sql.AddTable("t");
+    sql.AddValue(text);
+    sql.AddValue(text);
+    const std::string quoted = QuotedByteByByte(text, kStandard);
+    EXPECT_EQ("INSERT INTO t VALUES(" + quoted + ", " + quoted + ")", sql.BuildINSERT());
 }
 
 }  // namespace
