@@ -1,4 +1,4 @@
-// The dialect builds and the builds with parameters of the three builders,
+// The dialect builds and the builds with parameters of the four builders,
 // filled step by step from the input. For every builder and every dialect:
 //
 //   - BuildX(SqlDialect::Standard) is BuildX(), character for character;
@@ -22,6 +22,7 @@
 
 #include "DialectSupport.h"
 #include "FuzzSupport.h"
+#include "clsDELETE.h"
 #include "clsINSERT.h"
 #include "clsSELECT.h"
 #include "clsUPDATE.h"
@@ -312,10 +313,12 @@ void CheckBuilder(const std::string& plain, Build build, WithParameters withPara
 
 // The values each builder writes, in the order it writes them: INSERT its
 // values; UPDATE its SET values, then its conditions' values unless a custom
-// condition hides them; SELECT its conditions' values unless the same.
+// condition hides them; SELECT and DELETE their conditions' values unless
+// the same.
 struct Written {
-    std::vector<StoredValue> insertValues, updateSets, updateConditions, selectConditions;
-    bool updateCustom = false, selectCustom = false;
+    std::vector<StoredValue> insertValues, updateSets, updateConditions, selectConditions,
+        deleteConditions;
+    bool updateCustom = false, selectCustom = false, deleteCustom = false;
 
     std::vector<StoredValue> Update() const {
         std::vector<StoredValue> out = updateSets;
@@ -324,6 +327,9 @@ struct Written {
     }
     std::vector<StoredValue> Select() const {
         return selectCustom ? std::vector<StoredValue>{} : selectConditions;
+    }
+    std::vector<StoredValue> Delete() const {
+        return deleteCustom ? std::vector<StoredValue>{} : deleteConditions;
     }
 };
 
@@ -334,6 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clsINSERT ins;
     clsUPDATE upd;
     clsSELECT sel;
+    clsDELETE del;
     Written w;
 
     const auto checkAll = [&] {
@@ -346,10 +353,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckBuilder(
             sel.BuildSELECT(), [&](SqlDialect d) { return sel.BuildSELECT(d); },
             [&](SqlDialect d) { return sel.BuildSELECTWithParameters(d); }, w.Select());
+        CheckBuilder(
+            del.BuildDELETE(), [&](SqlDialect d) { return del.BuildDELETE(d); },
+            [&](SqlDialect d) { return del.BuildDELETEWithParameters(d); }, w.Delete());
     };
 
     for (int step = 0; step < 128 && !in.empty(); ++step) {
-        switch (in.Byte() % 14) {
+        switch (in.Byte() % 15) {
             case 0:
                 ins.AddTable(Name(in));
                 break;
@@ -437,6 +447,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     default:
                         sel.ClearSQL();
                         w.selectConditions.clear();
+                        break;
+                }
+                break;
+            case 13:  // DELETE
+                switch (in.Byte() % 4) {
+                    case 0: {
+                        const std::string t = Name(in), a = Name(in);
+                        del.AddTable(t, a);
+                        break;
+                    }
+                    case 1: {
+                        const std::string c = Name(in);
+                        const SqlOperator op = in.Operator();
+                        StoredValue v = AnyStoredValue(in);
+                        del.AddConditionColumn(c, op, v.varVal, v.eValDataType, v.bDoNotTranslate);
+                        if (!c.empty()) w.deleteConditions.push_back(std::move(v));
+                        break;
+                    }
+                    case 2: {
+                        const std::string s = WithoutPlaceholders(std::string(in.Text()));
+                        del.AddCustomCondition(s);
+                        w.deleteCustom = w.deleteCustom || !s.empty();
+                        break;
+                    }
+                    default:
+                        del.ClearSQL();
+                        w.deleteConditions.clear();
                         break;
                 }
                 break;
