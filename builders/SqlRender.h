@@ -263,6 +263,28 @@ void ReserveFirst(List& list) {
     if (list.capacity() == 0) list.reserve(kFirstListCapacity);
 }
 
+// A builder's copy assignment: copy, then a move that cannot fail.
+// Member-wise assignment could stop halfway when memory runs out and leave
+// lists and indexes that do not belong together.
+template <class Builder>
+Builder& AssignCopy(Builder& self, const Builder& other) {
+    if (&self != &other) {
+        Builder copy(other);
+        self = std::move(copy);
+    }
+    return self;
+}
+
+// Replaces a table name and its alias together: both copies first, then a
+// commit that cannot fail, so running out of memory leaves the earlier pair.
+inline void ReplaceTable(std::string& name, std::string& alias, std::string_view newName,
+                         std::string_view newAlias) {
+    std::string nameCopy(newName);
+    std::string aliasCopy(newAlias);
+    name.swap(nameCopy);
+    alias.swap(aliasCopy);
+}
+
 TOLVANE_API std::string_view OperatorSymbol(SqlOperator eOperator) noexcept;
 TOLVANE_API void AppendTextForm(std::string& out, const SqlValue& varVal);
 

@@ -4,14 +4,8 @@
 
 namespace tolvane {
 
-// Copy, then a move that cannot fail: member-wise assignment could stop
-// halfway and leave lists and indexes that do not belong together.
 clsINSERT& clsINSERT::operator=(const clsINSERT& other) {
-    if (this != &other) {
-        clsINSERT copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
+    return detail::AssignCopy(*this, other);
 }
 
 void clsINSERT::AddTable(std::string_view strTableName) {

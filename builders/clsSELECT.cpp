@@ -5,14 +5,8 @@
 
 namespace tolvane {
 
-// Copy, then a move that cannot fail: member-wise assignment could stop
-// halfway and leave lists and indexes that do not belong together.
 clsSELECT& clsSELECT::operator=(const clsSELECT& other) {
-    if (this != &other) {
-        clsSELECT copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
+    return detail::AssignCopy(*this, other);
 }
 
 // Table positions are counted in 16 bits, signed: a search over more tables

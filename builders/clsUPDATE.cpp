@@ -4,24 +4,13 @@
 
 namespace tolvane {
 
-// Copy, then a move that cannot fail: member-wise assignment could stop
-// halfway and leave lists and indexes that do not belong together.
 clsUPDATE& clsUPDATE::operator=(const clsUPDATE& other) {
-    if (this != &other) {
-        clsUPDATE copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
+    return detail::AssignCopy(*this, other);
 }
 
 void clsUPDATE::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
-    if (strTableName.empty()) return;
-    // Both copies first, then a commit that cannot fail: running out of
-    // memory leaves the earlier name and alias in place together.
-    std::string name(strTableName);
-    std::string alias(strTableAlias);
-    strTableName_.swap(name);
-    strTableAlias_.swap(alias);
+    if (!strTableName.empty())
+        detail::ReplaceTable(strTableName_, strTableAlias_, strTableName, strTableAlias);
 }
 
 void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
