@@ -343,7 +343,7 @@ std::unique_ptr<MariaDbServer> MariaDbServer::Start() {
     std::string why =
         RunTool(server->account_,
                 {"/usr/bin/mariadb-install-db", "--no-defaults", "--datadir=" + dir + "/data",
-                 "--auth-root-authentication-method=normal", "--skip-test-db"},
+                 "--tmpdir=" + dir, "--auth-root-authentication-method=normal", "--skip-test-db"},
                 dir + "/install.log", 180s);
     if (!why.empty()) throw ServerStartError("mariadb-install-db: " + why);
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
@@ -358,7 +358,11 @@ bool MariaDbServer::StartOnce(std::string& why) {
     const std::string errorLog = dir + "/error.log";
     pid_ = Spawn(account_,
                  {"/usr/sbin/mariadbd", "--no-defaults", "--datadir=" + dir + "/data",
-                  "--bind-address=127.0.0.1", "--port=" + std::to_string(port_),
+                  // A tmpdir of its own: the default is /tmp, where a server
+                  // starting beside this one deletes the temporary tables of
+                  // this one's mariadb-install-db, which then fails with
+                  // "Unknown table 'mysql.tmp_user_sys'".
+                  "--tmpdir=" + dir, "--bind-address=127.0.0.1", "--port=" + std::to_string(port_),
                   "--socket=" + dir + "/mariadbd.sock", "--pid-file=" + dir + "/mariadbd.pid",
                   "--log-error=" + errorLog, "--skip-name-resolve", "--skip-log-bin",
                   "--innodb-flush-log-at-trx-commit=0", "--innodb-buffer-pool-size=64M"},
