@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "SqlRender.h"
-#include "clsDELETE.h"
-#include "clsINSERT.h"
-#include "clsSELECT.h"
+#include <tolvane/SqlRender.h>
+#include <tolvane/clsDELETE.h>
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
 
 namespace tolvane::bench {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "clsINSERT.h"
+#include <tolvane/clsINSERT.h>
 
 class QCloseEvent;
 class QKeyEvent;

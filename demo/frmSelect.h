@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "clsSELECT.h"
+#include <tolvane/clsSELECT.h>
 
 class QCloseEvent;
 class QKeyEvent;

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "clsUPDATE.h"
+#include <tolvane/clsUPDATE.h>
 
 class QCloseEvent;
 class QKeyEvent;

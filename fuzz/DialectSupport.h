@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SqlRender.h"
+#include <tolvane/SqlRender.h>
 
 namespace tolvane::dialectcheck {
 

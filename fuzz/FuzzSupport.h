@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "SqlRender.h"
+#include <tolvane/SqlRender.h>
 
 namespace tolvane::fuzz {
 

@@ -22,10 +22,10 @@
 
 #include "DialectSupport.h"
 #include "FuzzSupport.h"
-#include "clsDELETE.h"
-#include "clsINSERT.h"
-#include "clsSELECT.h"
-#include "clsUPDATE.h"
+#include <tolvane/clsDELETE.h>
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#include <tolvane/clsUPDATE.h>
 
 using namespace tolvane;
 using namespace tolvane::fuzz;

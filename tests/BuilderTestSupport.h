@@ -3,7 +3,8 @@
 // Shown() so that a stray or missing blank at either end is visible.
 #pragma once
 
-#include "SqlRender.h"
+#include <tolvane/SqlRender.h>
+#include <tolvane/detail/Records.h>
 
 #include <gtest/gtest.h>
 

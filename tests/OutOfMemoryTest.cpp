@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "DialectSupport.h"
-#include "clsDELETE.h"
-#include "clsINSERT.h"
-#include "clsSELECT.h"
-#include "clsUPDATE.h"
+#include <tolvane/clsDELETE.h>
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#include <tolvane/clsUPDATE.h>
 
 // ---- Allocation with injected failures ------------------------------------
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "DialectSupport.h"
-#include "SqlRender.h"
-#include "clsINSERT.h"
-#include "clsSELECT.h"
-#include "clsUPDATE.h"
+#include <tolvane/SqlRender.h>
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#include <tolvane/clsUPDATE.h>
 
 namespace tolvane {
 

@@ -9,9 +9,9 @@
 
 #include "BuilderTestSupport.h"
 #include "DialectSupport.h"
-#include "clsINSERT.h"
-#include "clsSELECT.h"
-#include "clsUPDATE.h"
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#include <tolvane/clsUPDATE.h>
 
 namespace tolvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "SqlRender.h"
+#include <tolvane/SqlRender.h>
 
 #include "BuilderTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "clsDELETE.h"
+#include <tolvane/clsDELETE.h>
 
 #include "BuilderTestSupport.h"
 

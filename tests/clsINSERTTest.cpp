@@ -1,4 +1,4 @@
-#include "clsINSERT.h"
+#include <tolvane/clsINSERT.h>
 
 #include "BuilderTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "clsSELECT.h"
+#include <tolvane/clsSELECT.h>
 
 #include "BuilderTestSupport.h"
 
@@ -21,7 +21,7 @@ struct clsSELECTTestAccess {
 
     static Table TableOf(const clsSELECT& s, std::size_t table) {
         if (table == clsSELECT::kNoTable) return {};
-        return {s.tables_[table].strTableName, s.tables_[table].strTableAlias};
+        return {s.tables_[table].name, s.tables_[table].alias};
     }
     static std::size_t SelectCount(const clsSELECT& s) { return s.selectColumns_.size(); }
     static std::size_t ConditionCount(const clsSELECT& s) { return s.conditions_.size(); }

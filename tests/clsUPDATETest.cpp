@@ -1,4 +1,4 @@
-#include "clsUPDATE.h"
+#include <tolvane/clsUPDATE.h>
 
 #include "BuilderTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include <tolvane/SqliteBinding.h>
 #endif
 #if TOLVANE_WITH_POSTGRESQL
-#include <tolvane/PostgresBinding.h>
+#include <tolvane/PostgresqlBinding.h>
 #endif
 #if TOLVANE_WITH_MYSQL
 #include <tolvane/MysqlBinding.h>

@@ -1,20 +1,23 @@
 # check_installation(<prefix> <libdir> <static|shared|both> [<bindings>])
 #
-# What an installation of Tolvane must hold: the headers in include/tolvane/,
-# unchanged copies of the sources; the CMake package with a targets file per
+# What an installation of Tolvane must hold: the headers in include/tolvane/
+# and include/tolvane/detail/, unchanged copies of the sources and none of
+# the build machinery (the sources' own headers stay in src/); include/, not
+# include/tolvane/, on the include path; the CMake package with a targets file per
 # installed library; tolvane.pc without a language version; libtolvane.a
 # and/or libtolvane.so with its SONAME and version links, exporting the API
-# and nothing outside the tolvane namespace; each binding helper named
+# and nothing outside the tolvane namespace nor inside tolvane::detail; each binding helper named
 # (sqlite, postgresql, mysql) with its header, library and targets file, and
 # no other. Expects SOURCE_DIR and VERSION.
 function(check_installation prefix libdir linkage)
     set(bindings ${ARGN})
     set(include ${prefix}/include/tolvane)
-    foreach(header TolvaneExport.h SqlRender.h clsINSERT.h clsUPDATE.h clsSELECT.h clsDELETE.h)
+    foreach(header TolvaneExport.h SqlValue.h SqlStatement.h SqlRender.h clsINSERT.h clsUPDATE.h
+                   clsSELECT.h clsDELETE.h detail/Records.h detail/TableIndex.h)
         expect_exists(${include}/${header})
     endforeach()
     set(cmake_dir ${libdir}/cmake/Tolvane)
-    set(binding_headers sqlite=SqliteBinding.h postgresql=PostgresBinding.h mysql=MysqlBinding.h)
+    set(binding_headers sqlite=SqliteBinding.h postgresql=PostgresqlBinding.h mysql=MysqlBinding.h)
     foreach(pair IN LISTS binding_headers)
         string(REPLACE "=" ";" pair ${pair})
         list(GET pair 0 binding)
@@ -31,16 +34,21 @@ function(check_installation prefix libdir linkage)
             endforeach()
         endif()
     endforeach()
-    file(GLOB headers RELATIVE ${include} ${include}/*.h)
+    file(GLOB_RECURSE headers LIST_DIRECTORIES FALSE RELATIVE ${include} ${include}/*)
     foreach(header IN LISTS headers)
-        file(SHA256 ${include}/${header} installed)
-        if(EXISTS ${SOURCE_DIR}/builders/${header})
-            file(SHA256 ${SOURCE_DIR}/builders/${header} source)
-        else()
-            file(SHA256 ${SOURCE_DIR}/bindings/${header} source)
+        set(source_header ${SOURCE_DIR}/include/tolvane/${header})
+        if(NOT EXISTS ${source_header})
+            message(FATAL_ERROR "${include}/${header} is installed but is no installed header")
         endif()
+        file(SHA256 ${include}/${header} installed)
+        file(SHA256 ${source_header} source)
         if(NOT installed STREQUAL source)
             message(FATAL_ERROR "${include}/${header} differs from its source")
+        endif()
+        # The machinery that writes a statement is private to the library.
+        file(STRINGS ${include}/${header} machinery REGEX "class Writer |AppendList|AppendWhere|BuildText|BuildStatement|EstimateValueSize")
+        if(machinery)
+            message(FATAL_ERROR "${include}/${header} holds build machinery: ${machinery}")
         endif()
     endforeach()
 
@@ -49,6 +57,18 @@ function(check_installation prefix libdir linkage)
     if(pc MATCHES "-std")
         message(FATAL_ERROR "tolvane.pc sets the language version:\n${pc}")
     endif()
+    # Only include/ goes on the path, so that a bare name such as SqlValue.h
+    # cannot clash with a project's own header.
+    if(pc MATCHES "includedir}/tolvane")
+        message(FATAL_ERROR "tolvane.pc puts include/tolvane on the include path:\n${pc}")
+    endif()
+    file(GLOB target_files ${cmake_dir}/TolvaneTargets-*.cmake)
+    foreach(target_file IN LISTS target_files)
+        file(STRINGS ${target_file} include_lines REGEX "INTERFACE_INCLUDE_DIRECTORIES")
+        if(include_lines MATCHES "include/tolvane")
+            message(FATAL_ERROR "${target_file} puts include/tolvane on the include path")
+        endif()
+    endforeach()
 
     if(linkage STREQUAL "both")
         set(kinds static shared)
@@ -104,7 +124,7 @@ function(check_installation prefix libdir linkage)
                 # deduced returns.
                 string(REGEX REPLACE "^decltype ?\\(.*\\) ((std|__gnu_cxx)::)" "\\1" bare "${bare}")
                 string(REGEX REPLACE "^([a-z]+[*&]* )+" "" bare "${bare}")
-                if(NOT bare MATCHES "^(tolvane|std|__gnu_cxx)::")
+                if(NOT bare MATCHES "^(tolvane|std|__gnu_cxx)::" OR bare MATCHES "^tolvane::detail::")
                     list(APPEND stray "${name}")
                 endif()
             endif()

@@ -4,8 +4,8 @@
 // Includes the headers by their plain names, as existing callers do.
 #include <iostream>
 
-#include "clsINSERT.h"
-#include "clsUPDATE.h"
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsUPDATE.h>
 
 extern "C" __attribute__((visibility("default"))) int consumer_plugin_run() {
     using namespace tolvane;

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "clsDELETE.h"
-#include "clsINSERT.h"
-#include "clsSELECT.h"
-#include "clsUPDATE.h"
+#include <tolvane/clsDELETE.h>
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#include <tolvane/clsUPDATE.h>
 
 namespace tolvane::dbtest {
 

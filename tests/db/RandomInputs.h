@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "SqlRender.h"
+#include <tolvane/SqlRender.h>
 
 namespace tolvane::dbtest {
 

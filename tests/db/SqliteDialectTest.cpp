@@ -25,12 +25,12 @@
 
 #include "DbTestSupport.h"
 #include "RandomInputs.h"
-#include "SqliteBinding.h"
+#include <tolvane/SqliteBinding.h>
 #include "SqliteTestSupport.h"
-#include "clsDELETE.h"
-#include "clsINSERT.h"
-#include "clsSELECT.h"
-#include "clsUPDATE.h"
+#include <tolvane/clsDELETE.h>
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#include <tolvane/clsUPDATE.h>
 
 namespace tolvane::dbtest {
 namespace {

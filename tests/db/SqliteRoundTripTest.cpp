@@ -16,9 +16,9 @@
 #include "DbTestSupport.h"
 #include "RandomInputs.h"
 #include "SqliteTestSupport.h"
-#include "clsINSERT.h"
-#include "clsSELECT.h"
-#include "clsUPDATE.h"
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#include <tolvane/clsUPDATE.h>
 
 namespace tolvane::dbtest {
 namespace {

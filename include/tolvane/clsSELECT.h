@@ -17,13 +17,15 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "SqlRender.h"
+#include "SqlStatement.h"
+#include "SqlValue.h"
+#include "TolvaneExport.h"
+#include "detail/Records.h"
+#include "detail/TableIndex.h"
 
 namespace tolvane {
 
@@ -144,20 +146,20 @@ class TOLVANE_API clsSELECT {
     static constexpr std::size_t kNoTable = static_cast<std::size_t>(-1);
 
     struct TableEntry {
-        std::string strTableName;
-        std::string strTableAlias;
+        std::string name;
+        std::string alias;
     };
     // Tables are never changed or removed except by ClearSQL, which also
     // empties every column list, so a column keeps its resolved table as a
     // position in tables_ (kNoTable when unresolved) instead of a copy.
     struct SelectColumnEntry {
-        std::string strColumnName;
-        std::string strColumnAlias;
+        std::string name;
+        std::string alias;
         std::size_t table = kNoTable;
     };
     struct AggregateColumnEntry {
-        std::string strAggregateColumnName;
-        std::string strAggregateColumnAlias;
+        std::string name;
+        std::string alias;
     };
     struct ConditionEntry {
         SelectColumnEntry column;
@@ -168,38 +170,13 @@ class TOLVANE_API clsSELECT {
         SqlOrder eOrder = soNone;
     };
 
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    // Text -> position of the first table with that name (or alias).
-    using FirstTableIndex = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
-
-    // Up to this many tables a search walks the list; past it the tables are
-    // indexed by name and by alias, so a search stays constant time at
-    // 32,766 tables (W5). A short list costs no hash nodes then: W1's fill
-    // and build, two tables, went from 13.3M to 9.9M instructions per 1,000.
-    static constexpr std::size_t kIndexedTables = 8;
-
     std::size_t ResolveTable(std::string_view strTableName, std::string_view strTableAlias) const;
     std::size_t FindTable(std::string_view text, bool byName) const noexcept;
     void IndexTables();
-    // A column of a table is prefixed with the table's alias, or its name
-    // when it has none.
-    static const std::string& PrefixOf(const TableEntry& t) noexcept {
-        return t.strTableAlias.empty() ? t.strTableName : t.strTableAlias;
-    }
-    void AppendPrefix(detail::Writer& out, std::size_t table) const {
-        if (table == kNoTable) return;
-        out.append(PrefixOf(tables_[table])).push_back('.');
-    }
-    std::size_t EstimateSize() const noexcept;
-    void BuildInto(std::string& out, const detail::Rendering& rendering) const;
-    std::size_t PrefixSize(std::size_t table) const noexcept {
-        return table == kNoTable ? 0 : PrefixOf(tables_[table]).size() + 1;
-    }
+    const std::string& PrefixOf(std::size_t table) const noexcept;
+    std::size_t PrefixSize(std::size_t table) const noexcept;
+    void AppendPrefix(detail::Writer& out, std::size_t table) const;
+    void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
 
     std::vector<TableEntry> tables_;
     std::vector<SelectColumnEntry> selectColumns_;
@@ -208,12 +185,13 @@ class TOLVANE_API clsSELECT {
     std::string customCondition_;
     std::vector<OrderColumnEntry> orderColumns_;
 
-    // Bytes the lists add to a statement, kept up to date by the add
-    // operations so that a build sizes its buffer without a walk.
+    // Bytes the lists add to a statement, counted by the add operations so
+    // that a build sizes its buffer without a walk.
     std::size_t listBytes_ = 0;
 
-    FirstTableIndex tableByName_;
-    FirstTableIndex tableByAlias_;
+    // By name and by alias, once there are more than a few tables.
+    detail::FirstTableIndex tableByName_;
+    detail::FirstTableIndex tableByAlias_;
 };
 
 }  // namespace tolvane

@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "DbTestSupport.h"
-#include "MariaDbTestSupport.h"
-#include "MysqlBinding.h"
+#include "MysqlTestSupport.h"
+#include <tolvane/MysqlBinding.h>
 #include "RandomInputs.h"
-#include "clsDELETE.h"
-#include "clsINSERT.h"
-#include "clsSELECT.h"
-#include "clsUPDATE.h"
+#include <tolvane/clsDELETE.h>
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#include <tolvane/clsUPDATE.h>
 
 namespace tolvane::dbtest {
 namespace {

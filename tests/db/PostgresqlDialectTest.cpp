@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "DbTestSupport.h"
-#include "PostgresBinding.h"
-#include "PostgresTestSupport.h"
+#include <tolvane/PostgresqlBinding.h>
+#include "PostgresqlTestSupport.h"
 #include "RandomInputs.h"
-#include "clsDELETE.h"
-#include "clsINSERT.h"
-#include "clsSELECT.h"
-#include "clsUPDATE.h"
+#include <tolvane/clsDELETE.h>
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#include <tolvane/clsUPDATE.h>
 
 namespace tolvane::dbtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "PostgresBinding.h"
+#include <tolvane/PostgresqlBinding.h>
 
 #include <charconv>
 #include <cstddef>

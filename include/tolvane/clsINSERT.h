@@ -6,7 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "SqlRender.h"
+#include "SqlStatement.h"
+#include "SqlValue.h"
+#include "TolvaneExport.h"
+#include "detail/Records.h"
 
 namespace tolvane {
 
@@ -84,8 +87,8 @@ class TOLVANE_API clsINSERT {
     std::string tableName_;
     std::vector<std::string> columns_;
     std::vector<InsertValueEntry> values_;
-    // Bytes the two lists add to a statement, kept up to date by the add
-    // operations so that a build sizes its buffer without a walk.
+    // Bytes the two lists add to a statement, counted by the add operations
+    // so that a build sizes its buffer without a walk.
     std::size_t listBytes_ = 0;
 };
 

@@ -1,8 +1,19 @@
-#include "clsDELETE.h"
+#include <tolvane/clsDELETE.h>
 
 #include <utility>
 
+#include "BuildSupport.h"
+
 namespace tolvane {
+namespace {
+
+using detail::SizeOf;
+
+constexpr std::string_view kDelete = "DELETE ";
+constexpr std::string_view kFrom = "FROM ";
+constexpr std::string_view kAs = " AS ";
+
+}  // namespace
 
 clsDELETE& clsDELETE::operator=(const clsDELETE& other) {
     return detail::AssignCopy(*this, other);
@@ -10,7 +21,7 @@ clsDELETE& clsDELETE::operator=(const clsDELETE& other) {
 
 void clsDELETE::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
     if (!strTableName.empty())
-        detail::ReplaceTable(strTableName_, strTableAlias_, strTableName, strTableAlias);
+        detail::ReplaceTable(tableName_, tableAlias_, strTableName, strTableAlias);
 }
 
 void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
@@ -25,17 +36,17 @@ void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    SqlValue&& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
-    const std::size_t valueSize = detail::EstimateValueSize(varVal);
+    const std::size_t size = SizeOf(".", strConditionColumnName, detail::kAnd) +
+                             detail::ComparisonSize(eOperator, varVal);
     detail::ReserveFirst(conditions_);
     conditions_.push_back(
         {std::string(strConditionColumnName),
          detail::Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
-    // "." column " IS NOT NULL " value " AND "; the prefix is added at build time.
-    conditionBytes_ += strConditionColumnName.size() + 19 + valueSize;
+    conditionBytes_ += size;
 }
 
 void clsDELETE::AddCustomCondition(std::string_view strCustomCondition) {
-    if (!strCustomCondition.empty()) strCustomCondition_.assign(strCustomCondition);
+    if (!strCustomCondition.empty()) customCondition_.assign(strCustomCondition);
 }
 
 void clsDELETE::ClearSQL() {
@@ -44,37 +55,38 @@ void clsDELETE::ClearSQL() {
 }
 
 void clsDELETE::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
-    const std::string_view prefix = strTableAlias_.empty() ? strTableName_ : strTableAlias_;
-    const bool aliased = !strTableAlias_.empty();
-    const SqlDialect dialect = rendering.dialect;
+    using DeleteAlias = detail::DialectRules::DeleteAlias;
+    const DeleteAlias form = rendering.rules->deleteAlias;
+    const std::string_view prefix = tableAlias_.empty() ? tableName_ : tableAlias_;
+    const bool aliased = !tableAlias_.empty();
+    const std::string_view aliasKeyword = form == DeleteAlias::Plain ? " " : kAs;
 
-    // "DELETE FROM " " AS " " WHERE " and the custom condition's blank.
-    std::size_t size = 24 + 2 * strTableName_.size() + 2 * strTableAlias_.size();
-    size += strCustomCondition_.empty() ? conditionBytes_ + conditions_.size() * prefix.size()
-                                        : strCustomCondition_.size();
-    detail::Writer out(sql, size);
-    if (rendering.parameters && strCustomCondition_.empty())
+    const std::size_t conditionBytes =
+        customCondition_.empty() ? conditionBytes_ + conditions_.size() * prefix.size() : 0;
+    detail::Writer out(
+        sql, SizeOf(kDelete, tableAlias_, " ", kFrom, tableName_, aliasKeyword, tableAlias_) +
+                 detail::WhereSize(customCondition_, conditionBytes));
+    if (rendering.parameters && customCondition_.empty())
         rendering.parameters->reserve(conditions_.size());
 
-    out.append("DELETE ");
-    // MySQL and MariaDB take an alias in DELETE only in the multi-table form,
-    // which names the alias to delete from before FROM.
-    if (aliased && dialect == SqlDialect::MySQL) out.append(strTableAlias_).push_back(' ');
-    out.append("FROM ").append(strTableName_);
-    if (aliased) out.append(dialect == SqlDialect::Standard ? " " : " AS ").append(strTableAlias_);
+    out.append(kDelete);
+    // The multi-table form names the alias to delete from before FROM.
+    if (aliased && form == DeleteAlias::NamedTarget) out.append(tableAlias_).push_back(' ');
+    out.append(kFrom).append(tableName_);
+    if (aliased) out.append(aliasKeyword).append(tableAlias_);
 
     detail::AppendWhere(
-        out, strCustomCondition_, conditions_, rendering,
+        out, customCondition_, conditions_, rendering,
         [prefix](detail::Writer& o, const DeleteConditionEntry& e) {
             o.append(prefix).push_back('.');
-            o.append(e.strColumnName);
+            o.append(e.column);
         },
         [](const DeleteConditionEntry& e) -> const detail::Comparison& { return e.comparison; });
     out.Finish();
 }
 
 std::string clsDELETE::BuildDELETE() const {
-    return BuildDELETE(SqlDialect::Standard);
+    return BuildDELETE(detail::kStandardDialect);
 }
 
 std::string clsDELETE::BuildDELETE(SqlDialect dialect) const {

@@ -1,8 +1,20 @@
-#include "clsUPDATE.h"
+#include <tolvane/clsUPDATE.h>
 
 #include <utility>
 
+#include "BuildSupport.h"
+
 namespace tolvane {
+namespace {
+
+using detail::SizeOf;
+
+constexpr std::string_view kUpdate = "UPDATE ";
+constexpr std::string_view kSet = " SET ";
+constexpr std::string_view kAssign = " = ";
+constexpr std::string_view kSeparator = ", ";
+
+}  // namespace
 
 clsUPDATE& clsUPDATE::operator=(const clsUPDATE& other) {
     return detail::AssignCopy(*this, other);
@@ -10,7 +22,7 @@ clsUPDATE& clsUPDATE::operator=(const clsUPDATE& other) {
 
 void clsUPDATE::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
     if (!strTableName.empty())
-        detail::ReplaceTable(strTableName_, strTableAlias_, strTableName, strTableAlias);
+        detail::ReplaceTable(tableName_, tableAlias_, strTableName, strTableAlias);
 }
 
 void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
@@ -25,10 +37,13 @@ void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    SqlValue&& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
+    const std::size_t size = SizeOf(".", strConditionColumnName, detail::kAnd) +
+                             detail::ComparisonSize(eOperator, varVal);
     detail::ReserveFirst(conditions_);
     conditions_.push_back(
         {std::string(strConditionColumnName),
          detail::Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
+    conditionBytes_ += size;
 }
 
 void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, const SqlValue& varVal,
@@ -40,77 +55,63 @@ void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, const SqlV
 void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, SqlValue&& varVal,
                                 SqlDataType eValDataType, bool bDoNotTranslate) {
     if (strUpdateColumnName.empty()) return;
+    const std::size_t size =
+        SizeOf(".", strUpdateColumnName, kAssign, kSeparator) + detail::EstimateValueSize(varVal);
     detail::ReserveFirst(updateColumns_);
     updateColumns_.push_back(
         {std::string(strUpdateColumnName), {std::move(varVal), eValDataType, bDoNotTranslate}});
+    updateBytes_ += size;
 }
 
 void clsUPDATE::AddCustomCondition(std::string_view strCustomCondition) {
     if (strCustomCondition.empty()) return;
-    strCustomCondition_.assign(strCustomCondition);
+    customCondition_.assign(strCustomCondition);
 }
 
 void clsUPDATE::ClearSQL() {
     updateColumns_.clear();
     conditions_.clear();
-}
-
-// Sized so that one reserve covers the usual statement; a value that renders
-// longer than its estimate only costs a regrowth. The condition list is left
-// unread while a custom condition hides it.
-std::size_t clsUPDATE::EstimateSize(std::string_view prefix) const noexcept {
-    std::size_t size = 8 + strTableName_.size() + strTableAlias_.size();  // "UPDATE " " "
-    if (!updateColumns_.empty()) size += 5;                               // " SET "
-    for (const UpdateColumnEntry& e : updateColumns_) {
-        // prefix "." column " = " value ", "
-        size +=
-            prefix.size() + e.strColumnName.size() + 6 + detail::EstimateValueSize(e.value.varVal);
-    }
-    if (!strCustomCondition_.empty()) return size + 8 + strCustomCondition_.size();
-    if (!conditions_.empty()) size += 7;  // " WHERE "
-    for (const UpdateConditionEntry& e : conditions_) {
-        // prefix "." column " op " value " AND "
-        size += prefix.size() + e.strColumnName.size() + 8 +
-                detail::OperatorSymbol(e.comparison.eOperator).size() +
-                detail::EstimateValueSize(e.comparison.value.varVal);
-    }
-    return size;
+    updateBytes_ = 0;
+    conditionBytes_ = 0;
 }
 
 void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
-    const std::string_view prefix = strTableAlias_.empty() ? strTableName_ : strTableAlias_;
+    const detail::DialectRules& rules = *rendering.rules;
+    const std::string_view prefix = tableAlias_.empty() ? tableName_ : tableAlias_;
     const auto writeColumn = [prefix](detail::Writer& o, const std::string& column) {
         o.append(prefix).push_back('.');
         o.append(column);
     };
-    // SQLite and PostgreSQL take neither a qualified SET column nor an alias
-    // without AS in UPDATE.
-    const bool setUnqualified =
-        rendering.dialect == SqlDialect::SQLite || rendering.dialect == SqlDialect::PostgreSQL;
 
-    detail::Writer out(sql, EstimateSize(prefix));
+    // The condition list is left unread while a custom condition hides it.
+    const std::size_t conditionBytes =
+        customCondition_.empty() ? conditionBytes_ + conditions_.size() * prefix.size() : 0;
+    detail::Writer out(sql,
+                       SizeOf(kUpdate, tableName_, rules.updateAliasKeyword, tableAlias_, kSet) +
+                           updateBytes_ + updateColumns_.size() * prefix.size() +
+                           detail::WhereSize(customCondition_, conditionBytes));
     if (rendering.parameters)
         rendering.parameters->reserve(updateColumns_.size() +
-                                      (strCustomCondition_.empty() ? conditions_.size() : 0));
-    out.append("UPDATE ").append(strTableName_);
-    if (!strTableAlias_.empty()) out.append(setUnqualified ? " AS " : " ").append(strTableAlias_);
+                                      (customCondition_.empty() ? conditions_.size() : 0));
+    out.append(kUpdate).append(tableName_);
+    if (!tableAlias_.empty()) out.append(rules.updateAliasKeyword).append(tableAlias_);
 
     if (!updateColumns_.empty()) {
-        out.append(" SET ");
-        detail::AppendList(out, updateColumns_, ", ",
+        out.append(kSet);
+        detail::AppendList(out, updateColumns_, kSeparator,
                            [&](detail::Writer& o, const UpdateColumnEntry& e) {
-                               if (setUnqualified)
-                                   o.append(e.strColumnName);
+                               if (rules.qualifiedSetColumns)
+                                   writeColumn(o, e.column);
                                else
-                                   writeColumn(o, e.strColumnName);
-                               o.append(" = ");
+                                   o.append(e.column);
+                               o.append(kAssign);
                                detail::AppendValue(o, e.value, rendering);
                            });
     }
 
     detail::AppendWhere(
-        out, strCustomCondition_, conditions_, rendering,
-        [&](detail::Writer& o, const UpdateConditionEntry& e) { writeColumn(o, e.strColumnName); },
+        out, customCondition_, conditions_, rendering,
+        [&](detail::Writer& o, const UpdateConditionEntry& e) { writeColumn(o, e.column); },
         [](const UpdateConditionEntry& e) -> const detail::Comparison& { return e.comparison; });
     out.Finish();
 }
@@ -118,7 +119,7 @@ void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
 // A failed build (a value that cannot be rendered, a list too long to build,
 // no memory) drops the partial text; the state was never touched.
 std::string clsUPDATE::BuildUPDATE() const {
-    return BuildUPDATE(SqlDialect::Standard);
+    return BuildUPDATE(detail::kStandardDialect);
 }
 
 std::string clsUPDATE::BuildUPDATE(SqlDialect dialect) const {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "DbTestSupport.h"
-#include "PostgresTestSupport.h"
+#include "PostgresqlTestSupport.h"
 #include "RandomInputs.h"
-#include "clsINSERT.h"
-#include "clsSELECT.h"
-#include "clsUPDATE.h"
+#include <tolvane/clsINSERT.h>
+#include <tolvane/clsSELECT.h>
+#include <tolvane/clsUPDATE.h>
 
 namespace tolvane::dbtest {
 namespace {

@@ -1,18 +1,42 @@
-#include "clsSELECT.h"
+#include <tolvane/clsSELECT.h>
 
 #include <stdexcept>
 #include <utility>
 
-namespace tolvane {
+#include "BuildSupport.h"
 
-clsSELECT& clsSELECT::operator=(const clsSELECT& other) {
-    return detail::AssignCopy(*this, other);
-}
+namespace tolvane {
+namespace {
+
+using detail::SizeOf;
+
+// The pieces a SELECT writes around its lists.
+constexpr std::string_view kSelect = "SELECT ";
+constexpr std::string_view kFrom = " FROM ";
+constexpr std::string_view kOrderBy = " ORDER BY ";
+constexpr std::string_view kAs = " AS ";
+constexpr std::string_view kColumnSeparator = ", ";
+// "Table_A ,  Table_B  b": every name is followed by a blank, an alias by a
+// second one before it.
+constexpr std::string_view kTableSeparator = ",  ";
+constexpr std::string_view kAscending = " ASC";
+constexpr std::string_view kDescending = " DESC";
+
+// Up to this many tables a search walks the list; past it the tables are
+// indexed by name and by alias, so that a search stays constant time at
+// 32,766 tables, while a short list costs no hash nodes.
+constexpr std::size_t kIndexedTables = 8;
 
 // Table positions are counted in 16 bits, signed: a search over more tables
 // than kTableSearchLimit always overflows, and a search over exactly that many
 // overflows when it runs past the last table without a match.
 using detail::kTableSearchLimit;
+
+}  // namespace
+
+clsSELECT& clsSELECT::operator=(const clsSELECT& other) {
+    return detail::AssignCopy(*this, other);
+}
 
 std::size_t clsSELECT::ResolveTable(std::string_view strTableName,
                                     std::string_view strTableAlias) const {
@@ -30,13 +54,13 @@ std::size_t clsSELECT::ResolveTable(std::string_view strTableName,
 // The first table whose name (or alias) is exactly `text`, or kNoTable.
 std::size_t clsSELECT::FindTable(std::string_view text, bool byName) const noexcept {
     if (tables_.size() > kIndexedTables) {
-        const FirstTableIndex& index = byName ? tableByName_ : tableByAlias_;
+        const detail::FirstTableIndex& index = byName ? tableByName_ : tableByAlias_;
         const auto found = index.find(text);
         return found == index.end() ? kNoTable : found->second;
     }
     for (std::size_t i = 0; i < tables_.size(); ++i) {
         const TableEntry& t = tables_[i];
-        if ((byName ? t.strTableName : t.strTableAlias) == text) return i;
+        if ((byName ? t.name : t.alias) == text) return i;
     }
     return kNoTable;
 }
@@ -44,15 +68,31 @@ std::size_t clsSELECT::FindTable(std::string_view text, bool byName) const noexc
 // Indexes every table at once, when the list grows past kIndexedTables:
 // into new maps first, so running out of memory leaves the members empty.
 void clsSELECT::IndexTables() {
-    FirstTableIndex byName;
-    FirstTableIndex byAlias;
+    detail::FirstTableIndex byName;
+    detail::FirstTableIndex byAlias;
     for (std::size_t i = 0; i < tables_.size(); ++i) {
         const TableEntry& t = tables_[i];
-        byName.try_emplace(t.strTableName, i);
-        if (!t.strTableAlias.empty()) byAlias.try_emplace(t.strTableAlias, i);
+        byName.try_emplace(t.name, i);
+        if (!t.alias.empty()) byAlias.try_emplace(t.alias, i);
     }
     tableByName_.swap(byName);
     tableByAlias_.swap(byAlias);
+}
+
+// A column of a table is prefixed with the table's alias, or its name when
+// it has none; a column without a table has no prefix.
+const std::string& clsSELECT::PrefixOf(std::size_t table) const noexcept {
+    const TableEntry& t = tables_[table];
+    return t.alias.empty() ? t.name : t.alias;
+}
+
+std::size_t clsSELECT::PrefixSize(std::size_t table) const noexcept {
+    return table == kNoTable ? 0 : SizeOf(PrefixOf(table), ".");
+}
+
+void clsSELECT::AppendPrefix(detail::Writer& out, std::size_t table) const {
+    if (table == kNoTable) return;
+    out.append(PrefixOf(table)).push_back('.');
 }
 
 void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
@@ -76,13 +116,12 @@ void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTabl
         }
     } catch (...) {
         // Out of memory: keep the list and its index in step.
-        if (nameIndexed) tableByName_.erase(tables_.back().strTableName);
+        if (nameIndexed) tableByName_.erase(tables_.back().name);
         tables_.pop_back();
         throw;
     }
     // Counted only once the table is in, so a failed add leaves it as it was.
-    // name " " " " alias ",  "
-    listBytes_ += strTableName.size() + strTableAlias.size() + 5;
+    listBytes_ += SizeOf(strTableName, " ", " ", strTableAlias, kTableSeparator);
 }
 
 void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view strTableName,
@@ -92,8 +131,8 @@ void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view
     SelectColumnEntry& entry = selectColumns_.emplace_back(
         SelectColumnEntry{std::string(strColumnName), std::string(strColumnAlias), kNoTable});
     entry.table = ResolveTable(strTableName, strTableAlias);
-    // prefix column " AS " alias ", "
-    listBytes_ += PrefixSize(entry.table) + strColumnName.size() + strColumnAlias.size() + 6;
+    listBytes_ +=
+        PrefixSize(entry.table) + SizeOf(strColumnName, kAs, strColumnAlias, kColumnSeparator);
 }
 
 void clsSELECT::AddAggregateColumn(std::string_view strAggregateColumnName,
@@ -115,9 +154,9 @@ void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
         {std::string(strOrderColumnName), std::string(strOrderColumnAlias), kNoTable}, soNone});
     entry.column.table = ResolveTable(strTableName, strTableAlias);
     entry.eOrder = eOrder;
-    // prefix column-or-alias " DESC" ", "
-    listBytes_ +=
-        PrefixSize(entry.column.table) + strOrderColumnName.size() + strOrderColumnAlias.size() + 7;
+    const std::string_view reference =
+        strOrderColumnAlias.empty() ? strOrderColumnName : strOrderColumnAlias;
+    listBytes_ += PrefixSize(entry.column.table) + SizeOf(reference, kDescending, kColumnSeparator);
 }
 
 void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
@@ -134,15 +173,15 @@ void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    bool bDoNotTranslate, std::string_view strColumnAlias,
                                    std::string_view strTableName, std::string_view strTableAlias) {
     if (strConditionColumnName.empty()) return;
-    const std::size_t valueSize = detail::EstimateValueSize(varVal);
+    const std::size_t tailSize = detail::ComparisonSize(eOperator, varVal);
     detail::ReserveFirst(conditions_);
     ConditionEntry& entry = conditions_.emplace_back(
         ConditionEntry{{std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
                        {eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
     entry.column.table = ResolveTable(strTableName, strTableAlias);
-    // prefix column-or-alias " IS NOT NULL " value " AND "
-    listBytes_ += PrefixSize(entry.column.table) + strConditionColumnName.size() +
-                  strColumnAlias.size() + 18 + valueSize;
+    const std::string_view reference =
+        strColumnAlias.empty() ? strConditionColumnName : strColumnAlias;
+    listBytes_ += PrefixSize(entry.column.table) + SizeOf(reference, detail::kAnd) + tailSize;
 }
 
 void clsSELECT::AddCustomCondition(std::string_view strCustomCondition) {
@@ -160,58 +199,53 @@ void clsSELECT::ClearSQL() {
     listBytes_ = 0;
 }
 
-// "SELECT " " FROM " " WHERE " " ORDER BY " and the custom condition's
-// blank, with room to spare; the lists count themselves as they grow.
-std::size_t clsSELECT::EstimateSize() const noexcept {
-    return 32 + customCondition_.size() + listBytes_;
-}
-
 void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
-    detail::Writer out(sql, EstimateSize());
+    // The lists count themselves as they grow; conditions hidden by a custom
+    // condition are counted all the same.
+    detail::Writer out(sql, SizeOf(kSelect, kFrom, kOrderBy) + listBytes_ +
+                                detail::WhereSize(customCondition_, 0));
     // At most one parameter per condition: one allocation instead of one per
-    // doubling (W1 with PostgreSQL parameters, with the Writer: 328 -> 257 ns).
+    // doubling.
     if (rendering.parameters && customCondition_.empty())
         rendering.parameters->reserve(conditions_.size());
-    out.append("SELECT ");
-    detail::AppendList(out, selectColumns_, ", ",
+    out.append(kSelect);
+    detail::AppendList(out, selectColumns_, kColumnSeparator,
                        [this](detail::Writer& o, const SelectColumnEntry& c) {
                            AppendPrefix(o, c.table);
-                           o.append(c.strColumnName);
-                           if (!c.strColumnAlias.empty()) o.append(" AS ").append(c.strColumnAlias);
+                           o.append(c.name);
+                           if (!c.alias.empty()) o.append(kAs).append(c.alias);
                        });
-    out.append(" FROM ");
-    // "Table_A ,  Table_B  b": every name is followed by a blank, an alias
-    // by a second one before it.
-    detail::AppendList(out, tables_, ",  ", [](detail::Writer& o, const TableEntry& t) {
-        o.append(t.strTableName).push_back(' ');
-        if (!t.strTableAlias.empty()) o.append(" ").append(t.strTableAlias);
+    out.append(kFrom);
+    detail::AppendList(out, tables_, kTableSeparator, [](detail::Writer& o, const TableEntry& t) {
+        o.append(t.name).push_back(' ');
+        if (!t.alias.empty()) o.append(" ").append(t.alias);
     });
     // Conditions and order columns write their alias, when they have one,
     // in place of the column name.
     const auto appendReference = [this](detail::Writer& o, const SelectColumnEntry& c) {
         AppendPrefix(o, c.table);
-        o.append(c.strColumnAlias.empty() ? c.strColumnName : c.strColumnAlias);
+        o.append(c.alias.empty() ? c.name : c.alias);
     };
     detail::AppendWhere(
         out, customCondition_, conditions_, rendering,
         [&](detail::Writer& o, const ConditionEntry& c) { appendReference(o, c.column); },
         [](const ConditionEntry& c) -> const detail::Comparison& { return c.comparison; });
     if (!orderColumns_.empty()) {
-        out.append(" ORDER BY ");
-        detail::AppendList(out, orderColumns_, ", ",
+        out.append(kOrderBy);
+        detail::AppendList(out, orderColumns_, kColumnSeparator,
                            [&](detail::Writer& o, const OrderColumnEntry& entry) {
                                appendReference(o, entry.column);
                                if (entry.eOrder == soAscending)
-                                   o.append(" ASC");
+                                   o.append(kAscending);
                                else if (entry.eOrder == soDescending)
-                                   o.append(" DESC");
+                                   o.append(kDescending);
                            });
     }
     out.Finish();
 }
 
 std::string clsSELECT::BuildSELECT() const {
-    return BuildSELECT(SqlDialect::Standard);
+    return BuildSELECT(detail::kStandardDialect);
 }
 
 std::string clsSELECT::BuildSELECT(SqlDialect dialect) const {

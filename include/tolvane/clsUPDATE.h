@@ -12,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "SqlRender.h"
+#include "SqlStatement.h"
+#include "SqlValue.h"
+#include "TolvaneExport.h"
+#include "detail/Records.h"
 
 namespace tolvane {
 
@@ -109,22 +112,26 @@ class TOLVANE_API clsUPDATE {
 
   private:
     struct UpdateColumnEntry {
-        std::string strColumnName;
+        std::string column;
         detail::StoredValue value;
     };
     struct UpdateConditionEntry {
-        std::string strColumnName;
+        std::string column;
         detail::Comparison comparison;
     };
 
-    std::size_t EstimateSize(std::string_view prefix) const noexcept;
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
 
-    std::string strTableName_;
-    std::string strTableAlias_;
-    std::string strCustomCondition_;
+    std::string tableName_;
+    std::string tableAlias_;
+    std::string customCondition_;
     std::vector<UpdateColumnEntry> updateColumns_;
     std::vector<UpdateConditionEntry> conditions_;
+    // Bytes the SET items and the conditions add to a statement, counted by
+    // the add operations, all but the table prefix, which the build adds
+    // once it knows it.
+    std::size_t updateBytes_ = 0;
+    std::size_t conditionBytes_ = 0;
 };
 
 }  // namespace tolvane

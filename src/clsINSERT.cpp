@@ -1,8 +1,19 @@
-#include "clsINSERT.h"
+#include <tolvane/clsINSERT.h>
 
 #include <utility>
 
+#include "BuildSupport.h"
+
 namespace tolvane {
+namespace {
+
+using detail::SizeOf;
+
+constexpr std::string_view kInsertInto = "INSERT INTO ";
+constexpr std::string_view kValues = " VALUES(";
+constexpr std::string_view kSeparator = ", ";
+
+}  // namespace
 
 clsINSERT& clsINSERT::operator=(const clsINSERT& other) {
     return detail::AssignCopy(*this, other);
@@ -18,48 +29,48 @@ void clsINSERT::AddValue(const SqlValue& varVal, SqlDataType eValDataType, bool 
     AddValue(SqlValue(varVal), eValDataType, bDoNotTranslate);
 }
 
-// Moving the value in saves a fill one allocation and one copy per text: W2's
-// fill and build of 32,766 texts went from 33.0M to 26.7M instructions.
+// Moving the value in saves a fill one allocation and one copy per text.
 void clsINSERT::AddValue(SqlValue&& varVal, SqlDataType eValDataType, bool bDoNotTranslate) {
     if (varVal.IsNull()) throw SqlRenderError("null value has no text form");
     // Only a nothing or an empty text has an empty text form.
     if (varVal.IsNothing() || (varVal.kind() == SqlValue::Kind::Text && varVal.text().empty()))
         return;
-    const std::size_t estimate = detail::EstimateValueSize(varVal) + 2;
+    const std::size_t size = detail::EstimateValueSize(varVal) + SizeOf(kSeparator);
     detail::ReserveFirst(values_);
     values_.emplace_back(std::move(varVal), eValDataType, bDoNotTranslate);
-    listBytes_ += estimate;
+    listBytes_ += size;
 }
 
 void clsINSERT::AddColumn(std::string_view strColumnName) {
     if (strColumnName.empty()) return;
     detail::ReserveFirst(columns_);
     columns_.emplace_back(strColumnName);
-    listBytes_ += strColumnName.size() + 2;
+    listBytes_ += SizeOf(strColumnName, kSeparator);
 }
 
 void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
-    detail::Writer out(sql, 16 + tableName_.size() + listBytes_);
+    detail::Writer out(sql, SizeOf(kInsertInto, tableName_, "()", kValues, ")") + listBytes_);
     if (rendering.parameters) rendering.parameters->reserve(values_.size());
-    out.append("INSERT INTO ").append(tableName_);
+    out.append(kInsertInto).append(tableName_);
     if (!columns_.empty()) {
         out.push_back('(');
-        detail::AppendList(out, columns_, ", ",
+        detail::AppendList(out, columns_, kSeparator,
                            [](detail::Writer& o, const std::string& c) { o.append(c); });
         out.push_back(')');
     }
     if (!values_.empty()) {
-        out.append(" VALUES(");
-        detail::AppendList(out, values_, ", ", [&](detail::Writer& o, const InsertValueEntry& v) {
-            detail::AppendValue(o, v, rendering);
-        });
+        out.append(kValues);
+        detail::AppendList(out, values_, kSeparator,
+                           [&](detail::Writer& o, const InsertValueEntry& v) {
+                               detail::AppendValue(o, v, rendering);
+                           });
         out.push_back(')');
     }
     out.Finish();
 }
 
 std::string clsINSERT::BuildINSERT() const {
-    return BuildINSERT(SqlDialect::Standard);
+    return BuildINSERT(detail::kStandardDialect);
 }
 
 std::string clsINSERT::BuildINSERT(SqlDialect dialect) const {

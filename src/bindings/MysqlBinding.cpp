@@ -1,4 +1,4 @@
-#include "MysqlBinding.h"
+#include <tolvane/MysqlBinding.h>
 
 #include <algorithm>
 #include <charconv>

@@ -12,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "SqlRender.h"
+#include "SqlStatement.h"
+#include "SqlValue.h"
+#include "TolvaneExport.h"
+#include "detail/Records.h"
 
 namespace tolvane {
 
@@ -89,18 +92,18 @@ class TOLVANE_API clsDELETE {
 
   private:
     struct DeleteConditionEntry {
-        std::string strColumnName;
+        std::string column;
         detail::Comparison comparison;
     };
 
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
 
-    std::string strTableName_;
-    std::string strTableAlias_;
-    std::string strCustomCondition_;
+    std::string tableName_;
+    std::string tableAlias_;
+    std::string customCondition_;
     std::vector<DeleteConditionEntry> conditions_;
-    // Bytes the conditions add to a statement, kept up to date by
-    // AddConditionColumn so that a build sizes its buffer without a walk.
+    // Bytes the conditions add to a statement, counted by AddConditionColumn,
+    // all but the table prefix, which the build adds once it knows it.
     std::size_t conditionBytes_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "SqliteBinding.h"
+#include <tolvane/SqliteBinding.h>
 
 #include <charconv>
 #include <cstddef>

@@ -1,0 +1,50 @@
+// The engine a statement is written for, and a statement whose values are
+// bound parameters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+// The engine a statement is written for. Standard is the builders' own
+// output, standard SQL string literals; the others change only what the
+// engine would read differently:
+//
+//                     SQLite           PostgreSQL       MySQL (default sql_mode)
+//   dtString          'it''s'          'it''s'          'it''s', \ doubled, NUL as \0
+//   NUL in a text     the build fails  the build fails  \0
+//   dtDate            'yyyy-mm-dd'     'yyyy-mm-dd'     'yyyy-mm-dd'
+//   year not 1-9999   the build fails  the build fails  the build fails
+//   dtBoolean         1 / 0            TRUE / FALSE     1 / 0
+//   dtStandard        '1,234.50'       '1,234.50'       '1,234.50'
+//   clsUPDATE         UPDATE t AS a SET v = ...  (SET columns unqualified)
+//                                                       UPDATE t a SET a.v = ...
+//
+// MySQL is a MySQL or MariaDB server whose sql_mode lacks
+// NO_BACKSLASH_ESCAPES; with it set, use Standard literals or parameters.
+enum class SqlDialect : std::uint8_t { Standard, SQLite, PostgreSQL, MySQL };
+
+// One bound value of a statement built with parameters.
+//   Text     the text form unchanged (any bytes, NUL included), or the
+//            Standard form of a dtStandard value ("1,234.50")
+//   Number   the General form ("1234.5")
+//   Date     yyyy-mm-dd
+//   Boolean  "1" or "0"
+struct SqlParameter {
+    enum class Type : std::uint8_t { Text, Number, Date, Boolean };
+    Type type;
+    std::string text;
+    friend bool operator==(const SqlParameter&, const SqlParameter&) = default;
+};
+
+// A statement whose values are placeholders: "?" for Standard, SQLite and
+// MySQL, "$1", "$2", ... for PostgreSQL, one per parameter, in order.
+struct SqlStatement {
+    std::string text;                      // empty when the build fails
+    std::vector<SqlParameter> parameters;  // in the order of their placeholders
+    friend bool operator==(const SqlStatement&, const SqlStatement&) = default;
+};
+
+}  // namespace tolvane

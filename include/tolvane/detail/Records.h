@@ -1,0 +1,43 @@
+// Internal to Tolvane, not API: the records the builders' headers must name
+// to hold their members, and the list limits. Nothing here is for callers;
+// it may change in any version.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+#include "../SqlValue.h"
+
+namespace tolvane::detail {
+
+// Defined by the library's sources; named here only by the builders'
+// private declarations.
+class Writer;
+struct Rendering;
+
+// Positions in a list count in 16 bits, signed. A build walks each list with
+// such a position, so up to 32,766 entries build and 32,767 or more make the
+// build fail; the table search of clsSELECT overflows past 32,767 tables.
+inline constexpr std::size_t kMaxPosition = 32767;
+inline constexpr std::size_t kMaxListEntries = kMaxPosition - 1;
+inline constexpr std::size_t kTableSearchLimit = kMaxPosition;
+
+// What a builder stores per value.
+struct StoredValue {
+    // Lets emplace_back build an entry in place: the value is moved once,
+    // not into a temporary, then into the list, then destroyed there.
+    StoredValue(SqlValue&& v, SqlDataType type, bool doNotTranslate) noexcept
+        : varVal(std::move(v)), eValDataType(type), bDoNotTranslate(doNotTranslate) {}
+
+    SqlValue varVal;
+    SqlDataType eValDataType;
+    bool bDoNotTranslate;
+};
+
+// The operator and value of one WHERE condition.
+struct Comparison {
+    SqlOperator eOperator;
+    StoredValue value;
+};
+
+}  // namespace tolvane::detail

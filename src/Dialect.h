@@ -1,0 +1,52 @@
+// What each engine reads differently, one row per dialect. The rendering
+// rules and the builders read these rows instead of asking which dialect a
+// build is for, so that an engine is described in one place.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include <tolvane/SqlStatement.h>
+
+namespace tolvane::detail {
+
+struct DialectRules {
+    // How a text literal is quoted: apostrophes doubled, or apostrophes and
+    // backslashes doubled with a NUL byte written as \0.
+    enum class Quote : std::uint8_t { Doubled, Backslash };
+    // What a NUL byte in a text literal does where Quote::Doubled quotes it:
+    // goes in unchanged, or fails the build (the engine would stop reading
+    // at it, or cannot store it).
+    enum class Nul : std::uint8_t { Keep, Fail };
+    // How a parameter's placeholder is written: "?", or "$1", "$2", ...
+    enum class Placeholder : std::uint8_t { Question, Numbered };
+    // How DELETE names a table with an alias: "DELETE FROM t a",
+    // "DELETE FROM t AS a", or "DELETE a FROM t AS a" (the multi-table
+    // form, the only one of its engine that takes an alias).
+    enum class DeleteAlias : std::uint8_t { Plain, As, NamedTarget };
+
+    Quote quote;
+    Nul nul;
+    // 'yyyy-mm-dd' rather than 'mm/dd/yyyy', and only years 1 to 9999,
+    // which is what the engines' date types hold.
+    bool isoDates;
+    // dtStandard written as a text literal: its grouping comma would
+    // otherwise split the number in two.
+    bool quotedStandardNumber;
+    std::string_view trueWord;
+    std::string_view falseWord;
+    Placeholder placeholder;
+    // Written between an UPDATE's table and its alias.
+    std::string_view updateAliasKeyword;
+    // SET columns prefixed with the table's alias or name.
+    bool qualifiedSetColumns;
+    DeleteAlias deleteAlias;
+};
+
+// The builders' own output, and what a build without a dialect is for.
+inline constexpr SqlDialect kStandardDialect = SqlDialect::Standard;
+
+// The row of a dialect; a value outside the enumeration reads as Standard.
+const DialectRules& RulesOf(SqlDialect dialect) noexcept;
+
+}  // namespace tolvane::detail

@@ -1,0 +1,57 @@
+// The rendering rules as the builds use them: appended to a statement under
+// construction, for a dialect, as literals or as placeholders with their
+// parameters. A throw leaves the Writer partly written; a build discards its
+// buffer then.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include <tolvane/SqlStatement.h>
+#include <tolvane/SqlValue.h>
+#include <tolvane/detail/Records.h>
+
+#include "Dialect.h"
+#include "Writer.h"
+
+namespace tolvane::detail {
+
+// How one build writes its values: by which dialect's rules, and whether
+// they go into the text as literals (parameters null) or become
+// placeholders whose values are appended to *parameters.
+struct Rendering {
+    const DialectRules* rules = &RulesOf(kStandardDialect);
+    std::vector<SqlParameter>* parameters = nullptr;
+};
+
+// Room for the text form of any non-text value. The longest is a double in
+// plain notation: the smallest subnormal has 323 zeros after "0.".
+inline constexpr std::size_t kScratchSize = 400;
+using Scratch = std::array<char, kScratchSize>;
+
+// The text form of a value (see TextForm): a view of the stored text, or of
+// `scratch`. Throws SqlRenderError for a null.
+std::string_view TextView(const SqlValue& v, Scratch& scratch);
+
+// The operator text of codes 1 to 9, else "".
+std::string_view OperatorSymbol(SqlOperator eOperator) noexcept;
+
+// Throws SqlRenderError when a list is too long to build.
+void CheckListLength(std::size_t entries);
+
+void AppendValue(Writer& out, const SqlValue& varVal, SqlDataType eValDataType,
+                 bool bDoNotTranslate, const Rendering& rendering = {});
+inline void AppendValue(Writer& out, const StoredValue& v, const Rendering& rendering) {
+    AppendValue(out, v.varVal, v.eValDataType, v.bDoNotTranslate, rendering);
+}
+void AppendComparison(Writer& out, SqlOperator eOperator, const SqlValue& varVal,
+                      SqlDataType eValDataType, bool bDoNotTranslate,
+                      const Rendering& rendering = {});
+inline void AppendComparison(Writer& out, const Comparison& c, const Rendering& rendering) {
+    AppendComparison(out, c.eOperator, c.value.varVal, c.value.eValDataType,
+                     c.value.bDoNotTranslate, rendering);
+}
+
+}  // namespace tolvane::detail
