@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include <tolvane/SqlValue.h>
+
 #if defined(__SSE2__) && !defined(TOLVANE_PORTABLE_QUOTING)
 #define TOLVANE_QUOTE_SSE2 1
 #include <emmintrin.h>
@@ -11,6 +13,7 @@
 #endif
 
 namespace tolvane::detail {
+namespace {
 
 // Room for the text and its quotes is made once, then one byte more per
 // apostrophe.
@@ -93,6 +96,20 @@ void AppendQuotedBackslash(Writer& out, std::string_view text) {
     }
     out.Put(text.substr(run));
     out.Put('\'');
+}
+
+}  // namespace
+
+// Both quotings sit in this unit with their one caller, so that the hot one
+// is inlined into it.
+void AppendTextLiteral(Writer& out, std::string_view text, const DialectRules& rules) {
+    if (rules.quote == DialectRules::Quote::Backslash) {
+        AppendQuotedBackslash(out, text);
+        return;
+    }
+    if (rules.nul == DialectRules::Nul::Fail && std::memchr(text.data(), '\0', text.size()))
+        throw SqlRenderError("text holds a NUL byte");
+    AppendQuoted(out, text);
 }
 
 }  // namespace tolvane::detail

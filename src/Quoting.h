@@ -3,18 +3,18 @@
 
 #include <string_view>
 
+#include "Dialect.h"
 #include "Writer.h"
 
 namespace tolvane::detail {
 
-// 'text' with every inner apostrophe doubled; every other byte unchanged.
-//   O'Brien  ->  'O''Brien'
-void AppendQuoted(Writer& out, std::string_view text);
-
-// A literal where a backslash escapes (MySQL and MariaDB under a sql_mode
-// without NO_BACKSLASH_ESCAPES): apostrophes and backslashes doubled, a NUL
-// byte written as \0.
-//   a\'b  ->  'a\\''b'
-void AppendQuotedBackslash(Writer& out, std::string_view text);
+// A text literal of the dialect, by its Quote and Nul rules:
+//   Quote::Doubled    'text' with every inner apostrophe doubled, every
+//                     other byte unchanged:  O'Brien  ->  'O''Brien'
+//   Quote::Backslash  apostrophes and backslashes doubled, a NUL byte
+//                     written as \0 (MySQL and MariaDB under a sql_mode
+//                     without NO_BACKSLASH_ESCAPES):  a\'b  ->  'a\\''b'
+// Throws SqlRenderError for a NUL byte under Nul::Fail.
+void AppendTextLiteral(Writer& out, std::string_view text, const DialectRules& rules);
 
 }  // namespace tolvane::detail

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -35,8 +36,14 @@ using Scratch = std::array<char, kScratchSize>;
 // `scratch`. Throws SqlRenderError for a null.
 std::string_view TextView(const SqlValue& v, Scratch& scratch);
 
-// The operator text of codes 1 to 9, else "".
-std::string_view OperatorSymbol(SqlOperator eOperator) noexcept;
+// The operator text of codes 1 to 9, else "". Inline: the add operations
+// count it into a statement's size.
+inline std::string_view OperatorSymbol(SqlOperator eOperator) noexcept {
+    static constexpr std::array<std::string_view, 10> kSymbols = {
+        "", "=", "<=", ">=", "<", ">", "<>", "LIKE", "IS NULL", "IS NOT NULL"};
+    const auto code = static_cast<std::int32_t>(eOperator);
+    return code >= 1 && code <= 9 ? kSymbols[static_cast<std::size_t>(code)] : std::string_view();
+}
 
 // Throws SqlRenderError when a list is too long to build.
 void CheckListLength(std::size_t entries);

@@ -15,17 +15,6 @@ namespace tolvane {
 namespace detail {
 namespace {
 
-// A text literal of the dialect.
-void AppendQuotedText(Writer& out, std::string_view text, const DialectRules& rules) {
-    if (rules.quote == DialectRules::Quote::Backslash) {
-        AppendQuotedBackslash(out, text);
-        return;
-    }
-    if (rules.nul == DialectRules::Nul::Fail && std::memchr(text.data(), '\0', text.size()))
-        throw SqlRenderError("text holds a NUL byte");
-    AppendQuoted(out, text);
-}
-
 // Appends a parameter and writes its placeholder. Gives the parameter's
 // text, to be filled by the caller.
 std::string& AppendParameter(Writer& out, const Rendering& r, SqlParameter::Type type) {
@@ -47,7 +36,7 @@ void AppendText(Writer& out, std::string_view text, const Rendering& r) {
     if (r.parameters)
         AppendParameter(out, r, SqlParameter::Type::Text).assign(text);
     else
-        AppendQuotedText(out, text, *r.rules);
+        AppendTextLiteral(out, text, *r.rules);
 }
 
 void AppendDate(Writer& out, const SqlValue& v, std::string_view text, const Rendering& r) {
@@ -138,9 +127,6 @@ bool ReadBoolean(const SqlValue& v, std::string_view text, bool& result) {
     }
 }
 
-constexpr std::array<std::string_view, 10> kOperatorSymbols = {
-    "", "=", "<=", ">=", "<", ">", "<>", "LIKE", "IS NULL", "IS NOT NULL"};
-
 // Every value but a text written as a text literal.
 void AppendTranslated(Writer& out, const SqlValue& varVal, SqlDataType eValDataType,
                       bool bDoNotTranslate, const Rendering& r) {
@@ -210,12 +196,6 @@ void AppendTranslated(Writer& out, const SqlValue& varVal, SqlDataType eValDataT
 
 void CheckListLength(std::size_t entries) {
     if (entries > kMaxListEntries) throw SqlRenderError("list too long to build");
-}
-
-std::string_view OperatorSymbol(SqlOperator eOperator) noexcept {
-    const auto code = static_cast<std::int32_t>(eOperator);
-    return code >= 1 && code <= 9 ? kOperatorSymbols[static_cast<std::size_t>(code)]
-                                  : std::string_view();
 }
 
 // The common case, quoted text, needs no text form of its own, nor the

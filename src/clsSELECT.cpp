@@ -81,16 +81,16 @@ void clsSELECT::IndexTables() {
 
 // A column of a table is prefixed with the table's alias, or its name when
 // it has none; a column without a table has no prefix.
-const std::string& clsSELECT::PrefixOf(std::size_t table) const noexcept {
+inline const std::string& clsSELECT::PrefixOf(std::size_t table) const noexcept {
     const TableEntry& t = tables_[table];
     return t.alias.empty() ? t.name : t.alias;
 }
 
-std::size_t clsSELECT::PrefixSize(std::size_t table) const noexcept {
+inline std::size_t clsSELECT::PrefixSize(std::size_t table) const noexcept {
     return table == kNoTable ? 0 : SizeOf(PrefixOf(table), ".");
 }
 
-void clsSELECT::AppendPrefix(detail::Writer& out, std::size_t table) const {
+inline void clsSELECT::AppendPrefix(detail::Writer& out, std::size_t table) const {
     if (table == kNoTable) return;
     out.append(PrefixOf(table)).push_back('.');
 }
