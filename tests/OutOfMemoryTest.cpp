@@ -852,3 +852,43 @@ TEST(OutOfMemoryFixtureTest, FullLevelsSitAtGrowthPoints) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// The ninth table makes clsSELECT index all its tables by name and by alias
+// at once. When memory runs out on the way, the add fails and the index must
+// keep nothing of what it got so far: a name indexed for the failed table
+// would point at the position the next table takes, and a column naming the
+// failed table would then get that table's prefix.
+TEST(OutOfMemoryTableIndexTest, FailedNinthTableLeavesNoIndexEntry) {
+    std::size_t failedAdds = 0;
+    Sweep([&](Failing failing, std::size_t n) {
+        clsSELECT s;
+        for (int i = 0; i < 8; ++i)
+            s.AddTable("t" + std::to_string(i), "a" + std::to_string(i));
+        const ArmedRun run = RunArmed(failing, n, [&] { s.AddTable("x", "xa"); });
+        if (run.outcome == Outcome::Completed) return false;
+        if (run.outcome != Outcome::BadAlloc) {
+            ADD_FAILURE() << "N = " << n << ": the add " << Describe(run.outcome);
+            return false;
+        }
+        ++failedAdds;
+        s.AddTable("y", "ya");
+        s.AddSelectColumn("c", "x");
+        s.AddSelectColumn("d", {}, {}, "xa");
+        s.AddSelectColumn("e", "y");
+        s.AddSelectColumn("f", {}, {}, "a7");
+        EXPECT_EQ(
+            "[SELECT c, d, ya.e, a7.f FROM t0  a0,  t1  a1,  t2  a2,  t3  a3,  t4  a4,  "
+            "t5  a5,  t6  a6,  t7  a7,  y  ya]",
+            "[" + s.BuildSELECT() + "]")
+            << "N = " << n;
+        return !::testing::Test::HasFailure();
+    });
+    // The growth of the table list and at least one step of the indexing.
+    EXPECT_GT(failedAdds, 2u);
+}
+
+}  // namespace
+}  // namespace tolvane

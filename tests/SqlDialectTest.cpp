@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BuilderTestSupport.h"
 #include "DialectSupport.h"
@@ -26,6 +29,23 @@ constexpr SqlDataType kUnknownType = static_cast<SqlDataType>(6);
 using buildertest::Shown;
 
 using dialectcheck::DialectName;
+using dialectcheck::kDialects;
+
+// A statement as "[text]" and then " {Type [text]}" for each parameter, so
+// that a failure shows a parameter's type by name.
+std::string ShownStatement(const SqlStatement& st) {
+    static constexpr const char* kTypeNames[] = {"Text", "Number", "Date", "Boolean"};
+    std::string shown = Shown(st.text);
+    for (const SqlParameter& p : st.parameters) {
+        const auto type = static_cast<std::size_t>(p.type);
+        shown.append(" {")
+            .append(type < std::size(kTypeNames) ? kTypeNames[type] : "?")
+            .append(" ")
+            .append(Shown(p.text))
+            .append("}");
+    }
+    return shown;
+}
 
 // One value in one dialect; `fails` when RenderValue must throw.
 struct ValueCase {
@@ -171,6 +191,26 @@ TEST(SqlDialectTest, SelectAndInsertChangeOnlyTheirValues) {
               Shown(i.BuildINSERT(kMySQL)));
     EXPECT_EQ(i.BuildINSERT(), i.BuildINSERT(kStandard));
     EXPECT_FALSE(i.BuildINSERT().empty());
+}
+
+// A date is bound as a Date parameter in ISO form, whatever form it came in
+// and whatever the dialect writes as its literal: a binding picks the
+// engine's date type by the parameter type, and a Text parameter would go in
+// as a string.
+TEST(SqlDialectTest, DatesBindAsDateParameters) {
+    clsINSERT i;
+    i.AddTable("t");
+    i.AddValue(year{2024} / 3 / 1, dtDate);
+    i.AddValue("2024-03-01", dtDate);
+    i.AddValue("03/01/2024 13:05", dtDate);
+    const SqlParameter date{SqlParameter::Type::Date, "2024-03-01"};
+    for (const SqlDialect d : kDialects) {
+        SCOPED_TRACE(DialectName(d));
+        const std::string placeholders = d == kPostgreSQL ? "$1, $2, $3" : "?, ?, ?";
+        EXPECT_EQ(
+            ShownStatement({"INSERT INTO t VALUES(" + placeholders + ")", {date, date, date}}),
+            ShownStatement(i.BuildINSERTWithParameters(d)));
+    }
 }
 
 // Quoting works on blocks of 16 bytes and writes the tail apart; a builder's

@@ -66,6 +66,13 @@ TEST(clsDELETETest, BuildsExactText) {
              d.AddCustomCondition("");
          },
          "DELETE FROM t a"},
+        {"empty custom condition keeps the earlier one",
+         [](clsDELETE& d) {
+             d.AddTable("t");
+             d.AddCustomCondition("x = 1");
+             d.AddCustomCondition("");
+         },
+         "DELETE FROM t WHERE x = 1 "},
         {"no table", [](clsDELETE& d) { d.AddConditionColumn("id", opEqual, "x"); },
          "DELETE FROM  WHERE .id = 'x'"},
         {"custom condition hides the list, which is not even read",

@@ -1,11 +1,15 @@
 #include <tolvane/clsINSERT.h>
 
 #include "BuilderTestSupport.h"
+#include "DialectSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace tolvane;
@@ -220,4 +224,39 @@ TEST(clsINSERTTest, ListLimit) {
         sql.ClearSQL();
         EXPECT_EQ("INSERT INTO t", sql.BuildINSERT());
     }
+}
+
+namespace {
+
+// Where `built` first differs from `expected`, or npos when it is the same
+// text: a statement of thousands of bytes is too long to show whole.
+std::size_t FirstDifference(std::string_view expected, std::string_view built) {
+    if (built == expected) return std::string_view::npos;
+    const auto at = std::mismatch(expected.begin(), expected.end(), built.begin(), built.end());
+    return static_cast<std::size_t>(at.first - expected.begin());
+}
+
+}  // namespace
+
+// A build reserves its whole statement at once and then grows its string a
+// chunk of 4,096 bytes at a time within that room. A single piece longer
+// than a chunk (here one text without an apostrophe, written in one go) must
+// get all the room it asks for: one chunk would leave its tail to be zeroed
+// when the string is cut to length.
+TEST(clsINSERTTest, PieceLongerThanAGrowthChunkIsWrittenWhole) {
+    const std::string text(5000, 'a');
+    clsINSERT sql;
+    sql.AddTable("t");
+    sql.AddValue(text);
+    const std::string expected = "INSERT INTO t VALUES('" + text + "')";
+    const auto check = [&](const std::string& built, const char* build) {
+        EXPECT_EQ(std::string_view::npos, FirstDifference(expected, built))
+            << build << ": " << built.size() << " bytes instead of " << expected.size()
+            << ", first difference at the byte shown";
+    };
+    check(sql.BuildINSERT(), "plain build");
+    // Every dialect writes this text alike, the backslash-escaping one through
+    // its own quoting.
+    for (const SqlDialect d : dialectcheck::kDialects)
+        check(sql.BuildINSERT(d), dialectcheck::DialectName(d));
 }
