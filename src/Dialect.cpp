@@ -11,20 +11,69 @@ using R = DialectRules;
 // Rows in the order of SqlDialect's values.
 constexpr std::array<DialectRules, 4> kRules = {{
     // Standard: the builders' own output, standard SQL string literals.
-    {R::Quote::Doubled, R::Nul::Keep, false, false, "1", "0", R::Placeholder::Question, " ", true,
-     R::DeleteAlias::Plain},
+    {.quote = R::Quote::Doubled,
+     .nul = R::Nul::Keep,
+     .isoDates = false,
+     .quotedStandardNumber = false,
+     .trueWord = "1",
+     .falseWord = "0",
+     .placeholder = R::Placeholder::Question,
+     .updateAliasKeyword = " ",
+     .qualifiedSetColumns = true,
+     .deleteAlias = R::DeleteAlias::Plain,
+     .lexis = {.placeholders = R::PlaceholderTokens::Question}},
     // SQLite: its parser stops at a NUL; UPDATE takes neither a qualified
-    // SET column nor an alias without AS.
-    {R::Quote::Doubled, R::Nul::Fail, true, true, "1", "0", R::Placeholder::Question, " AS ", false,
-     R::DeleteAlias::As},
+    // SET column nor an alias without AS; besides "?" its parser reads
+    // "?NNN", ":name", "@name" and "$name" as placeholders.
+    {.quote = R::Quote::Doubled,
+     .nul = R::Nul::Fail,
+     .isoDates = true,
+     .quotedStandardNumber = true,
+     .trueWord = "1",
+     .falseWord = "0",
+     .placeholder = R::Placeholder::Question,
+     .updateAliasKeyword = " AS ",
+     .qualifiedSetColumns = false,
+     .deleteAlias = R::DeleteAlias::As,
+     .lexis = {.placeholders = R::PlaceholderTokens::Named,
+               .backtickIdentifiers = true,
+               .bracketIdentifiers = true}},
     // PostgreSQL: text cannot hold a NUL; booleans are words; UPDATE as in
     // SQLite.
-    {R::Quote::Doubled, R::Nul::Fail, true, true, "TRUE", "FALSE", R::Placeholder::Numbered, " AS ",
-     false, R::DeleteAlias::As},
+    {.quote = R::Quote::Doubled,
+     .nul = R::Nul::Fail,
+     .isoDates = true,
+     .quotedStandardNumber = true,
+     .trueWord = "TRUE",
+     .falseWord = "FALSE",
+     .placeholder = R::Placeholder::Numbered,
+     .updateAliasKeyword = " AS ",
+     .qualifiedSetColumns = false,
+     .deleteAlias = R::DeleteAlias::As,
+     .lexis = {.placeholders = R::PlaceholderTokens::Numbered,
+               .nestedComments = true,
+               .escapeStrings = true,
+               .dollarQuotes = true}},
     // MySQL and MariaDB under a sql_mode without NO_BACKSLASH_ESCAPES: a
-    // backslash escapes in a literal.
-    {R::Quote::Backslash, R::Nul::Keep, true, true, "1", "0", R::Placeholder::Question, " ", true,
-     R::DeleteAlias::NamedTarget},
+    // backslash escapes in a literal; DELETE takes an alias only in its
+    // multi-table form.
+    {.quote = R::Quote::Backslash,
+     .nul = R::Nul::Keep,
+     .isoDates = true,
+     .quotedStandardNumber = true,
+     .trueWord = "1",
+     .falseWord = "0",
+     .placeholder = R::Placeholder::Question,
+     .updateAliasKeyword = " ",
+     .qualifiedSetColumns = true,
+     .deleteAlias = R::DeleteAlias::NamedTarget,
+     .lexis = {.placeholders = R::PlaceholderTokens::Question,
+               .backslashEscapes = true,
+               .doubleQuotedStrings = true,
+               .backtickIdentifiers = true,
+               .hashComments = true,
+               .dashCommentBlank = true,
+               .executableComments = true}},
 }};
 
 static_assert(static_cast<std::size_t>(SqlDialect::Standard) == 0 &&

@@ -20,6 +20,24 @@ struct DialectRules {
     enum class Nul : std::uint8_t { Keep, Fail };
     // How a parameter's placeholder is written: "?", or "$1", "$2", ...
     enum class Placeholder : std::uint8_t { Question, Numbered };
+    // Which tokens of the engine's parser are placeholders, outside quoted
+    // texts, quoted identifiers and comments: "?" alone; or "?", "?NNN",
+    // ":name", "@name" and "$name"; or "$n".
+    enum class PlaceholderTokens : std::uint8_t { Question, Named, Numbered };
+    // What else the engine's parser reads differently around them.
+    struct Lexis {
+        PlaceholderTokens placeholders = PlaceholderTokens::Question;
+        bool backslashEscapes = false;     // a backslash escapes in '...' and "..."
+        bool doubleQuotedStrings = false;  // "..." is a text, not an identifier
+        bool backtickIdentifiers = false;  // `...`
+        bool bracketIdentifiers = false;   // [...]
+        bool hashComments = false;         // # to the end of the line
+        bool dashCommentBlank = false;     // -- starts a comment only before a blank
+        bool nestedComments = false;       // /* /* */ */
+        bool executableComments = false;   // /*! ... */ is read as statement text
+        bool escapeStrings = false;        // E'...', where a backslash escapes
+        bool dollarQuotes = false;         // $tag$...$tag$
+    };
     // How DELETE names a table with an alias: "DELETE FROM t a",
     // "DELETE FROM t AS a", or "DELETE a FROM t AS a" (the multi-table
     // form, the only one of its engine that takes an alias).
@@ -41,6 +59,7 @@ struct DialectRules {
     // SET columns prefixed with the table's alias or name.
     bool qualifiedSetColumns;
     DeleteAlias deleteAlias;
+    Lexis lexis;
 };
 
 // The builders' own output, and what a build without a dialect is for.

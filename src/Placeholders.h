@@ -1,0 +1,21 @@
+// Placeholders as an engine's parser finds them in a statement's text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "Dialect.h"
+
+namespace tolvane::detail {
+
+// How many placeholders the dialect's engine reads in `sql`: the tokens of
+// its Placeholders rule, outside quoted texts, quoted identifiers and
+// comments. A build with parameters writes one per parameter; any other
+// count means that a raw piece (a name, a custom condition, a raw value)
+// holds a placeholder of its own, or opens a quote or comment that hides
+// the builder's, and the parameters would not mean what the caller meant.
+//   SQLite      "a = ? AND b = :x AND c = 'why?'"  ->  2
+//   PostgreSQL  "a = $1 AND b$2 = ? -- $3"         ->  1
+std::size_t CountPlaceholders(std::string_view sql, const DialectRules& rules) noexcept;
+
+}  // namespace tolvane::detail
