@@ -4,15 +4,16 @@ CMAKE_FLAGS ?=
 # The build folder of `make test` and `make demo`.
 BUILD_DIR ?= build
 
-.PHONY: test test-clang test-sanitize demo screenshots bench fuzz package deps clean
+.PHONY: test test-clang test-sanitize test-portable demo screenshots bench fuzz package deps clean
 
 deps:
 	scripts/install-deps
 
-# Build and run every test (warnings are errors).
+# Build and run every test, every tier: unit, db, demo, fuzz, package
+# (warnings are errors).
 test: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_WERROR=ON \
-	  -DTOLVANE_BUILD_TESTS=ON -DTOLVANE_BUILD_DEMO=ON $(CMAKE_FLAGS)
+	  -DTOLVANE_BUILD_TESTS=ON -DTOLVANE_BUILD_DB_TESTS=ON -DTOLVANE_BUILD_DEMO=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
@@ -22,10 +23,22 @@ test-clang:
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE=ON \
+	  -DTOLVANE_BUILD_DB_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+# The unit tier (ctest -L unit) with the quoting's portable path, which the
+# SSE2 path hides on x86-64 otherwise (TOLVANE_PORTABLE_QUOTING), in
+# build-portable/. Needs no database client and no Qt.
+test-portable:
+	scripts/install-deps unit
+	cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_WERROR=ON \
+	  -DTOLVANE_PORTABLE_QUOTING=ON -DTOLVANE_BUILD_TESTS=ON -DTOLVANE_BUILD_DB_TESTS=OFF \
+	  -DTOLVANE_BUILD_DEMO=OFF $(CMAKE_FLAGS)
+	cmake --build build-portable -j $(JOBS)
+	ctest --test-dir build-portable -L unit --output-on-failure -j $(JOBS)
 
 # Build and start the demo program; installs only what the demo needs.
 demo:
@@ -56,4 +69,4 @@ package:
 	JOBS=$(JOBS) scripts/package build-pkg $(CMAKE_FLAGS)
 
 clean:
-	rm -rf build build-clang build-sanitize build-release build-fuzz build-pkg
+	rm -rf build build-clang build-sanitize build-portable build-release build-fuzz build-pkg

@@ -20,16 +20,18 @@
 #include <string>
 #include <vector>
 
-#include "DialectSupport.h"
-#include "FuzzSupport.h"
 #include <tolvane/clsDELETE.h>
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "Builds.h"
+#include "DialectSupport.h"
+#include "FuzzSupport.h"
 
 using namespace tolvane;
 using namespace tolvane::fuzz;
 using namespace tolvane::dialectcheck;
+using namespace tolvane::testsupport;
 using detail::StoredValue;
 
 namespace {
@@ -297,18 +299,17 @@ void CheckDialect(SqlDialect d, const std::vector<StoredValue>& written, const s
           "placeholders replaced by their literals do not give the literal build");
 }
 
-// Checks one builder: `build(d)` gives its literal build for a dialect,
-// `withParameters(d)` its build with parameters, `plain` the build without a
-// dialect.
-template <class Build, class WithParameters>
-void CheckBuilder(const std::string& plain, Build build, WithParameters withParameters,
-                  const std::vector<StoredValue>& written) {
-    const std::string standard = build(SqlDialect::Standard);
+// Checks one builder over every dialect: its literal builds, its builds with
+// parameters, and the build without a dialect (Builds.h).
+template <class Builder>
+void CheckBuilder(const Builder& b, const std::vector<StoredValue>& written) {
+    const std::string plain = PlainBuild(b);
+    const std::string standard = Built(b, SqlDialect::Standard, Way::Literal).text;
     if (standard != plain)
         Fail("the Standard dialect differs from the build without a dialect",
              "<" + plain + ">\n  Standard: <" + standard + ">");
     for (const SqlDialect d : kDialects)
-        CheckDialect(d, written, build(d), withParameters(d));
+        CheckDialect(d, written, Built(b, d, Way::Literal).text, Built(b, d, Way::Parameters));
 }
 
 // The values each builder writes, in the order it writes them: INSERT its
@@ -344,18 +345,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Written w;
 
     const auto checkAll = [&] {
-        CheckBuilder(
-            ins.BuildINSERT(), [&](SqlDialect d) { return ins.BuildINSERT(d); },
-            [&](SqlDialect d) { return ins.BuildINSERTWithParameters(d); }, w.insertValues);
-        CheckBuilder(
-            upd.BuildUPDATE(), [&](SqlDialect d) { return upd.BuildUPDATE(d); },
-            [&](SqlDialect d) { return upd.BuildUPDATEWithParameters(d); }, w.Update());
-        CheckBuilder(
-            sel.BuildSELECT(), [&](SqlDialect d) { return sel.BuildSELECT(d); },
-            [&](SqlDialect d) { return sel.BuildSELECTWithParameters(d); }, w.Select());
-        CheckBuilder(
-            del.BuildDELETE(), [&](SqlDialect d) { return del.BuildDELETE(d); },
-            [&](SqlDialect d) { return del.BuildDELETEWithParameters(d); }, w.Delete());
+        CheckBuilder(ins, w.insertValues);
+        CheckBuilder(upd, w.Update());
+        CheckBuilder(sel, w.Select());
+        CheckBuilder(del, w.Delete());
     };
 
     for (int step = 0; step < 128 && !in.empty(); ++step) {

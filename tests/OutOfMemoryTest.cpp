@@ -32,11 +32,12 @@
 #include <string_view>
 #include <vector>
 
-#include "DialectSupport.h"
 #include <tolvane/clsDELETE.h>
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "Builds.h"
+#include "DialectSupport.h"
 
 // ---- Allocation with injected failures ------------------------------------
 
@@ -235,6 +236,9 @@ void Sweep(Step&& step) {
 
 using dialectcheck::DialectName;
 using dialectcheck::kDialects;
+using testsupport::Built;
+using testsupport::PlainBuild;
+using testsupport::Way;
 
 void PrintStatement(const SqlStatement& st, std::ostream* os) {
     *os << "[" << st.text << "]";
@@ -298,14 +302,13 @@ const std::vector<BuildCall<typename Traits::Builder>>& BuildCalls() {
     using Builder = typename Traits::Builder;
     static const std::vector<BuildCall<Builder>> calls = [] {
         std::vector<BuildCall<Builder>> all = {{"plain build", [](const Builder& b) {
-                                                    return SqlStatement{Traits::Build(b), {}};
+                                                    return SqlStatement{PlainBuild(b), {}};
                                                 }}};
         for (const SqlDialect d : kDialects) {
-            all.push_back({std::string("build for ") + DialectName(d), [d](const Builder& b) {
-                               return SqlStatement{Traits::Build(b, d), {}};
-                           }});
+            all.push_back({std::string("build for ") + DialectName(d),
+                           [d](const Builder& b) { return Built(b, d, Way::Literal); }});
             all.push_back({std::string("build with parameters for ") + DialectName(d),
-                           [d](const Builder& b) { return Traits::BuildWithParameters(b, d); }});
+                           [d](const Builder& b) { return Built(b, d, Way::Parameters); }});
         }
         return all;
     }();
@@ -319,7 +322,7 @@ Snapshot Snap(const typename Traits::Builder& b) {
         s.builds.push_back(call.build(b));
     recording = Recording{};
     recording.on = true;
-    const std::string text = Traits::Build(b);
+    const std::string text = PlainBuild(b);
     recording.on = false;
     const std::size_t kept = recording.count < kMaxRecorded ? recording.count : kMaxRecorded;
     s.buildAllocations.assign(recording.sizes.begin(),
@@ -405,11 +408,6 @@ struct InsertTraits {
     using Builder = clsINSERT;
     static constexpr const char* kName = "clsINSERT";
 
-    static std::string Build(const clsINSERT& b) { return b.BuildINSERT(); }
-    static std::string Build(const clsINSERT& b, SqlDialect d) { return b.BuildINSERT(d); }
-    static SqlStatement BuildWithParameters(const clsINSERT& b, SqlDialect d) {
-        return b.BuildINSERTWithParameters(d);
-    }
     static void Observe(const clsINSERT&, Snapshot&) {}
 
     static void Fill(clsINSERT& b, int level) {
@@ -442,11 +440,6 @@ struct UpdateTraits {
     using Builder = clsUPDATE;
     static constexpr const char* kName = "clsUPDATE";
 
-    static std::string Build(const clsUPDATE& b) { return b.BuildUPDATE(); }
-    static std::string Build(const clsUPDATE& b, SqlDialect d) { return b.BuildUPDATE(d); }
-    static SqlStatement BuildWithParameters(const clsUPDATE& b, SqlDialect d) {
-        return b.BuildUPDATEWithParameters(d);
-    }
     static void Observe(const clsUPDATE&, Snapshot&) {}
 
     static void Fill(clsUPDATE& b, int level) {
@@ -494,11 +487,6 @@ struct DeleteTraits {
     using Builder = clsDELETE;
     static constexpr const char* kName = "clsDELETE";
 
-    static std::string Build(const clsDELETE& b) { return b.BuildDELETE(); }
-    static std::string Build(const clsDELETE& b, SqlDialect d) { return b.BuildDELETE(d); }
-    static SqlStatement BuildWithParameters(const clsDELETE& b, SqlDialect d) {
-        return b.BuildDELETEWithParameters(d);
-    }
     static void Observe(const clsDELETE&, Snapshot&) {}
 
     static void Fill(clsDELETE& b, int level) {
@@ -543,12 +531,6 @@ std::string TableAlias(int i) {
 struct SelectTraits {
     using Builder = clsSELECT;
     static constexpr const char* kName = "clsSELECT";
-
-    static std::string Build(const clsSELECT& b) { return b.BuildSELECT(); }
-    static std::string Build(const clsSELECT& b, SqlDialect d) { return b.BuildSELECT(d); }
-    static SqlStatement BuildWithParameters(const clsSELECT& b, SqlDialect d) {
-        return b.BuildSELECTWithParameters(d);
-    }
 
     // Resolution shows in the prefixes of columns added afterwards: one
     // column for every table name and every alias the tests use, added to a

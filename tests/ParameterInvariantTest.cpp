@@ -16,11 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "DialectSupport.h"
 #include <tolvane/SqlRender.h>
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "Builds.h"
+#include "DialectSupport.h"
 
 namespace tolvane {
 
@@ -51,6 +52,9 @@ using dialectcheck::DialectName;
 using dialectcheck::kDialects;
 using dialectcheck::Placeholder;
 using dialectcheck::Substitute;
+using testsupport::Built;
+using testsupport::PlainBuild;
+using testsupport::Way;
 
 // ---- Hand-checked statements ---------------------------------------------------
 
@@ -222,9 +226,15 @@ struct RandomBuild {
     std::string description;  // the calls, for failure messages
     std::vector<const Entry*> written;
     std::function<std::string()> plain;
-    std::function<std::string(SqlDialect)> literal;
-    std::function<SqlStatement(SqlDialect)> withParameters;
+    std::function<SqlStatement(SqlDialect, Way)> built;
 };
+
+// The builds of the builder (Builds.h), kept alive by the functions.
+template <class Builder>
+void SetBuilds(RandomBuild& r, std::shared_ptr<Builder> b) {
+    r.plain = [b] { return PlainBuild(*b); };
+    r.built = [b](SqlDialect d, Way way) { return Built(*b, d, way); };
+}
 
 class Filler {
   public:
@@ -257,9 +267,7 @@ RandomBuild RandomInsert(Filler& f) {
         r.written.push_back(&e);
         r.description += std::string(" value<") + e.name + ">";
     }
-    r.plain = [b] { return b->BuildINSERT(); };
-    r.literal = [b](SqlDialect d) { return b->BuildINSERT(d); };
-    r.withParameters = [b](SqlDialect d) { return b->BuildINSERTWithParameters(d); };
+    SetBuilds(r, b);
     return r;
 }
 
@@ -292,9 +300,7 @@ RandomBuild RandomUpdate(Filler& f) {
     } else {
         r.written.insert(r.written.end(), conditions.begin(), conditions.end());
     }
-    r.plain = [b] { return b->BuildUPDATE(); };
-    r.literal = [b](SqlDialect d) { return b->BuildUPDATE(d); };
-    r.withParameters = [b](SqlDialect d) { return b->BuildUPDATEWithParameters(d); };
+    SetBuilds(r, b);
     return r;
 }
 
@@ -322,14 +328,12 @@ RandomBuild RandomSelect(Filler& f) {
     } else {
         r.written = conditions;
     }
-    r.plain = [b] { return b->BuildSELECT(); };
-    r.literal = [b](SqlDialect d) { return b->BuildSELECT(d); };
-    r.withParameters = [b](SqlDialect d) { return b->BuildSELECTWithParameters(d); };
+    SetBuilds(r, b);
     return r;
 }
 
 void CheckInvariant(const RandomBuild& r) {
-    EXPECT_EQ(r.plain(), r.literal(SqlDialect::Standard));
+    EXPECT_EQ(r.plain(), r.built(SqlDialect::Standard, Way::Literal).text);
     for (const SqlDialect d : kDialects) {
         SCOPED_TRACE(DialectName(d));
         const bool nulFails = d == SqlDialect::SQLite || d == SqlDialect::PostgreSQL;
@@ -345,8 +349,8 @@ void CheckInvariant(const RandomBuild& r) {
             literals.push_back(fails || literalFails ? std::string()
                                                      : RenderValue(e->value, e->type, false, d));
         }
-        const std::string literal = r.literal(d);
-        const SqlStatement st = r.withParameters(d);
+        const std::string literal = r.built(d, Way::Literal).text;
+        const SqlStatement st = r.built(d, Way::Parameters);
         if (fails) {
             EXPECT_EQ("", literal);
             EXPECT_EQ(SqlStatement{}, st);

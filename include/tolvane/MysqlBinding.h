@@ -5,9 +5,13 @@
 //   const SqlStatement st = sel.BuildSELECTWithParameters(SqlDialect::MySQL);
 //   MYSQL_STMT* stmt = mysql_stmt_init(conn);
 //   tolvane::mysql::Binding binding(st);
-//   if (mysql_stmt_prepare(stmt, st.text.data(), st.text.size()) != 0 ||
-//       !binding.BindTo(stmt) || mysql_stmt_execute(stmt) != 0)
-//       ...  // mysql_stmt_error(stmt)
+//   std::string why;
+//   if (mysql_stmt_prepare(stmt, st.text.data(), st.text.size()) != 0)
+//       ...                                      // mysql_stmt_error(stmt)
+//   else if (!binding.BindTo(stmt, &why))
+//       ...                                      // not bound: see why
+//   else if (mysql_stmt_execute(stmt) != 0)
+//       ...                                      // mysql_stmt_error(stmt)
 //   mysql_stmt_close(stmt);
 //
 // The helper only binds; it never prepares, executes or closes a statement.
@@ -28,11 +32,20 @@
 //            so the server sees a date wherever it goes, not a text
 //   Boolean  MYSQL_TYPE_TINY, 1 or 0
 // No parameter is bound as a null; a statement built by Tolvane has none.
+//
+// Errors, the same for every binding helper: no helper throws for what a
+// statement holds (only std::bad_alloc, when memory runs out). Each reports a
+// failure the way its client library does: tolvane::sqlite with a result
+// code, tolvane::postgresql with a null PGresult, tolvane::mysql with false
+// from Binding::BindTo. Each says why in one line of text through an
+// optional std::string* error (nullptr: not wanted), written only when the
+// call fails.
 #pragma once
 
 #include <mysql.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "SqlRender.h"
@@ -52,11 +65,13 @@ namespace tolvane::mysql {
 class TOLVANE_API Binding {
   public:
     // Takes the parameters in placeholder order, as a build with parameters
-    // gives them. Throws std::invalid_argument when a parameter's text does
-    // not fit its type, which never happens for what a builder gives under
-    // SqlDialect::MySQL: a Number that is no plain decimal ("-12.5", "7"),
-    // a Date that is no valid yyyy-mm-dd with a year of 1 to 9999, a Boolean
-    // other than "1" and "0".
+    // gives them. A parameter that cannot be bound is refused, which never
+    // happens for what a builder gives under SqlDialect::MySQL: a Number
+    // that is no plain decimal (as "-12.5" and "7" are), a Date that is no
+    // valid yyyy-mm-dd with a year of 1 to 9999, a Boolean other than "1"
+    // and "0", a type outside the four. Then ok() is false, error() names the
+    // first such parameter and why, nothing is there to bind (size() is 0,
+    // binds() null) and BindTo returns false.
     explicit Binding(std::vector<SqlParameter> parameters);
     explicit Binding(const SqlStatement& statement) : Binding(statement.parameters) {}
 
@@ -66,16 +81,25 @@ class TOLVANE_API Binding {
     Binding& operator=(const Binding&) = delete;
     ~Binding() = default;
 
+    // "" when every parameter can be bound; otherwise why not, naming the
+    // first parameter that cannot:
+    //   "parameter 2 is a Boolean whose text is neither 1 nor 0"
+    const std::string& error() const noexcept { return error_; }
+    bool ok() const noexcept { return error_.empty(); }
+
     // The array for mysql_stmt_bind_param, one entry per parameter, in order;
-    // nullptr when there are none.
+    // nullptr when there are none, or when !ok().
     MYSQL_BIND* binds() noexcept { return binds_.empty() ? nullptr : binds_.data(); }
     std::size_t size() const noexcept { return binds_.size(); }
 
     // mysql_stmt_bind_param(stmt, binds()) on a prepared statement with as
-    // many placeholders as there are parameters. False when the counts differ
-    // (then nothing is bound) or when the client library refuses the bind
-    // (mysql_stmt_error(stmt) says why).
-    [[nodiscard]] bool BindTo(MYSQL_STMT* stmt);
+    // many placeholders as there are parameters. Returns false, binding
+    // nothing, with the reason in *error when error is not null, when
+    //   stmt is null                "no statement to bind to (stmt is null)"
+    //   !ok()                       error()
+    //   the counts differ           "3 parameters for 2 placeholders"
+    //   the client library refuses  mysql_stmt_error(stmt)
+    [[nodiscard]] bool BindTo(MYSQL_STMT* stmt, std::string* error = nullptr);
 
   private:
     // The value a parameter is bound from, when it is not its text.
@@ -89,6 +113,7 @@ class TOLVANE_API Binding {
     std::vector<Buffer> buffers_;
     std::vector<unsigned long> lengths_;
     std::vector<MYSQL_BIND> binds_;
+    std::string error_;
 };
 
 }  // namespace tolvane::mysql

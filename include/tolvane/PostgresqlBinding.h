@@ -37,6 +37,14 @@
 // A text parameter cannot carry a NUL byte: libpq sends each value up to its
 // first NUL. A parameter with one is refused here, before anything is sent,
 // rather than cut.
+//
+// Errors, the same for every binding helper: no helper throws for what a
+// statement holds (only std::bad_alloc, when memory runs out). Each reports a
+// failure the way its client library does: tolvane::sqlite with a result
+// code, tolvane::postgresql with a null PGresult, tolvane::mysql with false
+// from Binding::BindTo. Each says why in one line of text through an
+// optional std::string* error (nullptr: not wanted), written only when the
+// call fails.
 #pragma once
 
 #include <libpq-fe.h>
@@ -126,7 +134,9 @@ class TOLVANE_API Parameters {
 //   "the statement text holds a NUL byte"        (from a raw piece; libpq
 //                                                 would send the text up to it)
 //   the error() of Parameters                    (a NUL byte, too many)
-//   PQerrorMessage(conn)                         (conn is null, out of memory)
+//   "no connection"                              (conn is null)
+//   PQerrorMessage(conn), on one line            (no connection to the server,
+//                                                 out of memory)
 TOLVANE_API PGresult* ExecParams(PGconn* conn, const SqlStatement& statement,
                                  std::string* error = nullptr, int resultFormat = 0);
 

@@ -4,10 +4,11 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <limits>
-#include <stdexcept>
+#include <string>
 #include <string_view>
-#include <system_error>
+
+#include "Reasons.h"
+#include "WholeNumber.h"
 
 namespace tolvane::mysql {
 namespace {
@@ -24,9 +25,9 @@ bool AllDigits(std::string_view s) {
     return true;
 }
 
-enum class NumberKind { Integer, UnsignedInteger, Decimal, Text };
+enum class NumberKind { Integer, UnsignedInteger, Decimal, Text, NotPlain };
 
-// How a Number parameter travels: "-?digits(.digits)?" only.
+// How a Number parameter travels; only "-?digits(.digits)?" travels at all.
 NumberKind ClassifyNumber(std::string_view s, long long& integer) {
     const bool negative = !s.empty() && s.front() == '-';
     const std::string_view unsignedPart = negative ? s.substr(1) : s;
@@ -35,16 +36,13 @@ NumberKind ClassifyNumber(std::string_view s, long long& integer) {
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view() : unsignedPart.substr(point + 1);
     if (!AllDigits(whole) || (point != std::string_view::npos && !AllDigits(fraction)))
-        throw std::invalid_argument("number parameter is not a plain decimal");
+        return NumberKind::NotPlain;
 
-    const char* const end = s.data() + s.size();
     if (point == std::string_view::npos) {
-        // A number too long for the type is read to its end, but out of range.
-        const auto [signedEnd, signedError] = std::from_chars(s.data(), end, integer);
-        if (signedError == std::errc() && signedEnd == end) return NumberKind::Integer;
+        if (detail::ReadWholeNumber(s, integer)) return NumberKind::Integer;
+        // Above the signed range: a negative text never reads as unsigned.
         unsigned long long u = 0;
-        const auto [unsignedEnd, unsignedError] = std::from_chars(whole.data(), end, u);
-        if (!negative && unsignedError == std::errc() && unsignedEnd == end) {
+        if (detail::ReadWholeNumber(s, u)) {
             integer = static_cast<long long>(u);  // bit pattern, bound as unsigned
             return NumberKind::UnsignedInteger;
         }
@@ -55,30 +53,30 @@ NumberKind ClassifyNumber(std::string_view s, long long& integer) {
                                                                               : NumberKind::Text;
 }
 
-unsigned ReadField(std::string_view s) {
-    // Four digits at most: no overflow.
-    if (!AllDigits(s)) throw std::invalid_argument("date parameter is not yyyy-mm-dd");
-    unsigned v = 0;
-    std::from_chars(s.data(), s.data() + s.size(), v);
-    return v;
-}
-
-MYSQL_TIME ReadDate(std::string_view s) {
-    if (s.size() != 10 || s[4] != '-' || s[7] != '-')
-        throw std::invalid_argument("date parameter is not yyyy-mm-dd");
-    const unsigned y = ReadField(s.substr(0, 4)), m = ReadField(s.substr(5, 2)),
-                   d = ReadField(s.substr(8, 2));
-    const std::chrono::year_month_day ymd{std::chrono::year{static_cast<int>(y)},
-                                          std::chrono::month{m}, std::chrono::day{d}};
-    if (y < 1 || !ymd.ok())
-        throw std::invalid_argument("date parameter is no date of years 1 to 9999");
-    MYSQL_TIME t;
+// Reads the day a Date parameter names into t; false, with what follows
+// "parameter <n> " in the reason in `why`, when it names none.
+bool ReadDate(std::string_view s, MYSQL_TIME& t, const char*& why) {
+    why = "is a Date whose text is not yyyy-mm-dd";
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    const std::string_view fields[] = {s.substr(0, 4), s.substr(5, 2), s.substr(8, 2)};
+    unsigned v[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        // Four digits at most: no overflow.
+        if (!AllDigits(fields[i])) return false;
+        std::from_chars(fields[i].data(), fields[i].data() + fields[i].size(), v[i]);
+    }
+    const std::chrono::year_month_day ymd{std::chrono::year{static_cast<int>(v[0])},
+                                          std::chrono::month{v[1]}, std::chrono::day{v[2]}};
+    if (v[0] < 1 || !ymd.ok()) {
+        why = "is a Date that is no day of the years 1 to 9999";
+        return false;
+    }
     std::memset(&t, 0, sizeof t);
-    t.year = y;
-    t.month = m;
-    t.day = d;
+    t.year = v[0];
+    t.month = v[1];
+    t.day = v[2];
     t.time_type = MYSQL_TIMESTAMP_DATE;
-    return t;
+    return true;
 }
 
 }  // namespace
@@ -88,7 +86,7 @@ Binding::Binding(std::vector<SqlParameter> parameters)
       buffers_(parameters_.size()),
       lengths_(parameters_.size()),
       binds_(parameters_.size()) {
-    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+    for (std::size_t i = 0; i < parameters_.size() && error_.empty(); ++i) {
         std::string& text = parameters_[i].text;
         MYSQL_BIND& b = binds_[i];
         std::memset(&b, 0, sizeof b);
@@ -99,6 +97,8 @@ Binding::Binding(std::vector<SqlParameter> parameters)
             b.buffer_length = lengths_[i] = static_cast<unsigned long>(text.size());
             b.length = &lengths_[i];
         };
+        // What follows "parameter <i + 1> " in the reason it cannot be bound.
+        std::string why;
         switch (parameters_[i].type) {
             case SqlParameter::Type::Text:
                 bindText(MYSQL_TYPE_STRING);
@@ -118,27 +118,54 @@ Binding::Binding(std::vector<SqlParameter> parameters)
                     case NumberKind::Text:
                         bindText(MYSQL_TYPE_STRING);
                         break;
+                    case NumberKind::NotPlain:
+                        why = "is a Number whose text is no plain decimal";
+                        break;
                 }
                 break;
-            case SqlParameter::Type::Date:
-                buffer.date = ReadDate(text);
+            case SqlParameter::Type::Date: {
+                const char* dateWhy = nullptr;
+                if (!ReadDate(text, buffer.date, dateWhy)) {
+                    why = dateWhy;
+                    break;
+                }
                 b.buffer_type = MYSQL_TYPE_DATE;
                 b.buffer = &buffer.date;
                 break;
+            }
             case SqlParameter::Type::Boolean:
-                if (text != "1" && text != "0")
-                    throw std::invalid_argument("boolean parameter is neither 1 nor 0");
+                if (text != "1" && text != "0") {
+                    why = "is a Boolean whose text is neither 1 nor 0";
+                    break;
+                }
                 buffer.tiny = text == "1" ? 1 : 0;
                 b.buffer_type = MYSQL_TYPE_TINY;
                 b.buffer = &buffer.tiny;
                 break;
+            default:
+                why = detail::TypeOutsideTheFour(parameters_[i].type);
+                break;
         }
+        if (!why.empty()) error_ = "parameter " + std::to_string(i + 1) + " " + why;
+    }
+    if (!error_.empty()) {
+        // Nothing half filled is left to bind, by BindTo or by hand.
+        binds_.clear();
+        lengths_.clear();
+        buffers_.clear();
     }
 }
 
-bool Binding::BindTo(MYSQL_STMT* stmt) {
-    if (mysql_stmt_param_count(stmt) != binds_.size()) return false;
-    return mysql_stmt_bind_param(stmt, binds()) == 0;
+bool Binding::BindTo(MYSQL_STMT* stmt, std::string* error) {
+    if (stmt == nullptr)
+        return detail::Fail(error, false, "no statement to bind to (stmt is null)");
+    if (!ok()) return detail::Fail(error, false, error_);
+    const unsigned long placeholders = mysql_stmt_param_count(stmt);
+    if (placeholders != binds_.size())
+        return detail::Fail(error, false, detail::CountMismatch(binds_.size(), placeholders));
+    if (mysql_stmt_bind_param(stmt, binds()) != 0)
+        return detail::Fail(error, false, mysql_stmt_error(stmt));
+    return true;
 }
 
 }  // namespace tolvane::mysql

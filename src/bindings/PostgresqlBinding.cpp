@@ -1,10 +1,12 @@
 #include <tolvane/PostgresqlBinding.h>
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <system_error>
+#include <string>
+
+#include "Reasons.h"
+#include "WholeNumber.h"
 
 namespace tolvane::postgresql {
 namespace {
@@ -12,16 +14,14 @@ namespace {
 // The protocol counts parameters in 16 bits.
 constexpr std::size_t kMaxParameters = 65535;
 
-// A Number parameter holds the General form: an optional "-", digits, and a
-// "." with more digits for a fraction. from_chars stops at the "." and
-// reports an overflow for a whole number too large, so only whole numbers
-// that fit read here.
-template <class Int>
-bool ReadsAs(const std::string& text) {
-    Int n = 0;
-    const char* const end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, n);
-    return ec == std::errc() && ptr == end;
+// A message of libpq on one line: without its closing newline, and with a
+// newline inside it (a connection's message may hold several) as "; ".
+std::string OneLine(std::string message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    for (std::size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at))
+        message.replace(at, 1, "; ");
+    return message;
 }
 
 }  // namespace
@@ -32,8 +32,8 @@ Oid ParameterType(const SqlParameter& parameter) noexcept {
         case SqlParameter::Type::Date:
             return kUnspecifiedOid;
         case SqlParameter::Type::Number:
-            if (ReadsAs<std::int32_t>(parameter.text)) return kInt4Oid;
-            if (ReadsAs<std::int64_t>(parameter.text)) return kInt8Oid;
+            if (detail::IsWholeNumber<std::int32_t>(parameter.text)) return kInt4Oid;
+            if (detail::IsWholeNumber<std::int64_t>(parameter.text)) return kInt8Oid;
             return kNumericOid;
         case SqlParameter::Type::Boolean:
             return kBoolOid;
@@ -73,9 +73,8 @@ Parameters::Parameters(const SqlStatement& statement) {
 
 PGresult* ExecParams(PGconn* conn, const SqlStatement& statement, std::string* error,
                      int resultFormat) {
-    const auto refuse = [&](const std::string& why) -> PGresult* {
-        if (error) *error = why;
-        return nullptr;
+    const auto refuse = [&](const std::string& why) {
+        return detail::Fail<PGresult*>(error, nullptr, why);
     };
     if (statement.text.empty()) return refuse("the statement is empty (its build failed)");
     // libpq takes the text up to its first NUL; a raw piece (a custom
@@ -86,7 +85,7 @@ PGresult* ExecParams(PGconn* conn, const SqlStatement& statement, std::string* e
     if (!p.ok()) return refuse(p.error());
     PGresult* res = PQexecParams(conn, statement.text.c_str(), p.count(), p.types(), p.values(),
                                  p.lengths(), p.formats(), resultFormat);
-    if (res == nullptr) return refuse(conn ? PQerrorMessage(conn) : "no connection");
+    if (res == nullptr) return refuse(conn ? OneLine(PQerrorMessage(conn)) : "no connection");
     return res;
 }
 

@@ -1,82 +1,100 @@
 #include <tolvane/SqliteBinding.h>
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
-#include <system_error>
+
+#include "Reasons.h"
+#include "WholeNumber.h"
 
 namespace tolvane::sqlite {
 namespace {
 
-// A Number parameter holds the General form: an optional "-", digits, and
-// a "." with more digits for a fraction. Only a whole number that fits in 64
-// bits reads here; from_chars refuses a fraction (it stops at the ".") and
-// reports an overflow for anything larger.
-bool ReadInt64(const std::string& text, sqlite3_int64& value) {
-    std::int64_t n = 0;
-    const char* const end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, n);
-    if (ec != std::errc() || ptr != end) return false;
-    value = n;
-    return true;
-}
+using detail::Fail;
 
 int BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
     return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
                                SQLITE_UTF8);
 }
 
-int BindOne(sqlite3_stmt* stmt, int index, const SqlParameter& p) {
+// Binds one parameter to placeholder `index`; on failure the code, with what
+// follows "parameter <index>" in the reason in `why`.
+int BindOne(sqlite3_stmt* stmt, int index, const SqlParameter& p, std::string& why) {
+    int rc = SQLITE_MISMATCH;
     switch (p.type) {
         case SqlParameter::Type::Text:
         case SqlParameter::Type::Date:
-            return BindText(stmt, index, p.text);
+            rc = BindText(stmt, index, p.text);
+            break;
         case SqlParameter::Type::Number: {
-            sqlite3_int64 n;
-            if (ReadInt64(p.text, n)) return sqlite3_bind_int64(stmt, index, n);
-            return BindText(stmt, index, p.text);
+            sqlite3_int64 n = 0;
+            rc = detail::ReadWholeNumber(p.text, n) ? sqlite3_bind_int64(stmt, index, n)
+                                                    : BindText(stmt, index, p.text);
+            break;
         }
         case SqlParameter::Type::Boolean:
-            if (p.text == "1" || p.text == "0") return sqlite3_bind_int(stmt, index, p.text == "1");
+            if (p.text != "1" && p.text != "0") {
+                why = " is a Boolean whose text is neither 1 nor 0";
+                return SQLITE_MISMATCH;
+            }
+            rc = sqlite3_bind_int(stmt, index, p.text == "1");
+            break;
+        default:
+            why = " " + detail::TypeOutsideTheFour(p.type);
             return SQLITE_MISMATCH;
     }
-    return SQLITE_MISMATCH;
+    if (rc != SQLITE_OK) why = std::string(": ") + sqlite3_errstr(rc);
+    return rc;
 }
 
 }  // namespace
 
-int BindParameters(sqlite3_stmt* stmt, const SqlStatement& statement) {
-    if (stmt == nullptr) return SQLITE_MISUSE;
+int BindParameters(sqlite3_stmt* stmt, const SqlStatement& statement, std::string* error) {
+    if (stmt == nullptr)
+        return Fail(error, SQLITE_MISUSE, "no statement to bind to (stmt is null)");
     const std::size_t count = statement.parameters.size();
-    if (static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt)) != count) return SQLITE_RANGE;
+    const auto placeholders = static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt));
+    if (placeholders != count)
+        return Fail(error, SQLITE_RANGE, detail::CountMismatch(count, placeholders));
     for (std::size_t i = 0; i < count; ++i) {
-        const int rc = BindOne(stmt, static_cast<int>(i + 1), statement.parameters[i]);
+        std::string why;
+        const int rc = BindOne(stmt, static_cast<int>(i + 1), statement.parameters[i], why);
         if (rc != SQLITE_OK) {
             sqlite3_clear_bindings(stmt);
-            return rc;
+            return Fail(error, rc, "parameter " + std::to_string(i + 1) + why);
         }
     }
     return SQLITE_OK;
 }
 
-int Prepare(sqlite3* db, const SqlStatement& statement, sqlite3_stmt** stmt) {
-    if (stmt == nullptr) return SQLITE_MISUSE;
+int Prepare(sqlite3* db, const SqlStatement& statement, sqlite3_stmt** stmt, std::string* error) {
+    if (stmt == nullptr)
+        return Fail(error, SQLITE_MISUSE, "nowhere to put the statement (stmt is null)");
     *stmt = nullptr;
-    if (db == nullptr) return SQLITE_MISUSE;
+    if (db == nullptr) return Fail(error, SQLITE_MISUSE, "no database connection (db is null)");
     const std::string& text = statement.text;
+    if (text.empty())
+        return Fail(error, SQLITE_MISUSE, "the statement is empty (its build failed)");
     // sqlite3_prepare_v2 takes the length as an int; a longer text could not
     // be prepared whole.
-    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return SQLITE_TOOBIG;
+    if (text.size() > static_cast<std::size_t>(INT32_MAX))
+        return Fail(error, SQLITE_TOOBIG, "the statement text is longer than 2 GiB");
     sqlite3_stmt* prepared = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &prepared, &tail);
-    if (rc != SQLITE_OK) return rc;
-    if (prepared == nullptr || tail != text.data() + text.size()) {
+    if (rc != SQLITE_OK) return Fail(error, rc, sqlite3_errmsg(db));
+    const char* const end = text.data() + text.size();
+    if (prepared == nullptr || tail != end) {
         sqlite3_finalize(prepared);
-        return SQLITE_MISUSE;
+        // SQLite reads a text up to its first NUL and no further.
+        const bool nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+        return Fail(error, SQLITE_MISUSE,
+                    nul                   ? "the statement text holds a NUL byte"
+                    : prepared == nullptr ? "the text holds no statement"
+                                          : "the text goes on after its first statement");
     }
-    rc = BindParameters(prepared, statement);
+    rc = BindParameters(prepared, statement, error);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(prepared);
         return rc;

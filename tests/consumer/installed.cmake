@@ -7,8 +7,8 @@
 # installed library; tolvane.pc without a language version; libtolvane.a
 # and/or libtolvane.so with its SONAME and version links, exporting the API
 # and nothing outside the tolvane namespace nor inside tolvane::detail; each binding helper named
-# (sqlite, postgresql, mysql) with its header, library and targets file, and
-# no other. Expects SOURCE_DIR and VERSION.
+# (of TOLVANE_ENGINES, cmake/TolvaneEngines.cmake) with its header, library
+# and targets file, and no other. Expects SOURCE_DIR and VERSION.
 function(check_installation prefix libdir linkage)
     set(bindings ${ARGN})
     set(include ${prefix}/include/tolvane)
@@ -17,11 +17,9 @@ function(check_installation prefix libdir linkage)
         expect_exists(${include}/${header})
     endforeach()
     set(cmake_dir ${libdir}/cmake/Tolvane)
-    set(binding_headers sqlite=SqliteBinding.h postgresql=PostgresqlBinding.h mysql=MysqlBinding.h)
-    foreach(pair IN LISTS binding_headers)
-        string(REPLACE "=" ";" pair ${pair})
-        list(GET pair 0 binding)
-        list(GET pair 1 header)
+    include(${SOURCE_DIR}/cmake/TolvaneEngines.cmake)
+    foreach(binding IN LISTS TOLVANE_ENGINES)
+        set(header ${TOLVANE_ENGINE_${binding}_HEADER})
         set(files ${include}/${header} ${libdir}/libtolvane_${binding}.a
             ${cmake_dir}/TolvaneTargets-${binding}.cmake)
         if(binding IN_LIST bindings)

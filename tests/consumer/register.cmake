@@ -8,12 +8,13 @@
 #   consumer.add_subdirectory.<linkage>
 #   consumer.fetchcontent.<linkage>  from a git snapshot of this source tree
 # and package.deb: `make package`'s Debian package, built, inspected, unpacked
-# into a scratch root and built against (scripts/package).
+# into a scratch root and built against (scripts/package). All are labelled
+# package.
 # The binding helpers built here are expected in the installation, and used,
 # too (the Debian package holds none).
 set(consumer_dir ${CMAKE_CURRENT_LIST_DIR})
 set(consumer_bindings)
-foreach(binding IN ITEMS sqlite postgresql mysql)
+foreach(binding IN LISTS TOLVANE_ENGINES)
     if(TARGET Tolvane::${binding})
         list(APPEND consumer_bindings ${binding})
     endif()
@@ -35,7 +36,7 @@ foreach(linkage static shared)
                     -DPREFIX=${prefix} -DGIT=${TOLVANE_GIT}
                     -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/consumer/${mode}-${linkage}
                     -P ${consumer_dir}/check.cmake)
-        set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS consumer)
+        set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS package)
         if(mode STREQUAL "install")
             set_tests_properties(${name} PROPERTIES FIXTURES_SETUP tolvane-${linkage})
         elseif(mode MATCHES "^(find_package|pkg-config)$")
@@ -50,5 +51,5 @@ if(TOLVANE_DPKG_DEB AND TOLVANE_DPKG_SHLIBDEPS)
     add_test(NAME package.deb
         COMMAND ${PROJECT_SOURCE_DIR}/scripts/package ${CMAKE_CURRENT_BINARY_DIR}/package
                 -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
-    set_tests_properties(package.deb PROPERTIES TIMEOUT 900 LABELS consumer)
+    set_tests_properties(package.deb PROPERTIES TIMEOUT 900 LABELS package)
 endif()

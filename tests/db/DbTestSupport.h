@@ -10,7 +10,6 @@
 #pragma once
 
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +18,7 @@
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "Builds.h"
 
 namespace tolvane::dbtest {
 
@@ -30,35 +30,11 @@ struct Result {
     long long affected = 0;                      // rows inserted, changed or deleted
 };
 
-// The two ways of building a statement for an engine: values written into
-// the text as the dialect's literals, or placeholders with parameters.
-enum class Way { Literal, Parameters };
-
-inline const char* NameOf(Way way) {
-    return way == Way::Literal ? "Literal" : "Parameters";
-}
-inline void PrintTo(Way way, std::ostream* os) {
-    *os << NameOf(way);
-}
-
-// A builder's statement for a dialect, built one way: the literal text
-// without parameters, or the text with placeholders and its parameters.
-inline SqlStatement Built(const clsINSERT& b, SqlDialect dialect, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildINSERT(dialect), {}}
-                               : b.BuildINSERTWithParameters(dialect);
-}
-inline SqlStatement Built(const clsSELECT& b, SqlDialect dialect, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildSELECT(dialect), {}}
-                               : b.BuildSELECTWithParameters(dialect);
-}
-inline SqlStatement Built(const clsUPDATE& b, SqlDialect dialect, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildUPDATE(dialect), {}}
-                               : b.BuildUPDATEWithParameters(dialect);
-}
-inline SqlStatement Built(const clsDELETE& b, SqlDialect dialect, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildDELETE(dialect), {}}
-                               : b.BuildDELETEWithParameters(dialect);
-}
+// The two ways of building a statement, Literal and Parameters, and
+// Built(builder, dialect, way), from Builds.h.
+using testsupport::Built;
+using testsupport::NameOf;
+using testsupport::Way;
 
 // True when some row's first column is the id.
 inline bool HasId(const Result& r, long long id) {

@@ -18,20 +18,19 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "DbTestSupport.h"
-#include "MysqlTestSupport.h"
 #include <tolvane/MysqlBinding.h>
-#include "RandomInputs.h"
 #include <tolvane/clsDELETE.h>
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "DbTestSupport.h"
+#include "MysqlTestSupport.h"
+#include "RandomInputs.h"
 
 namespace tolvane::dbtest {
 namespace {
@@ -39,7 +38,7 @@ namespace {
 using namespace std::string_literals;
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new MariaDbEnvironment);
+    ::testing::AddGlobalTestEnvironment(new MysqlEnvironment);
 
 constexpr SqlDialect kMySql = SqlDialect::MySQL;
 
@@ -66,7 +65,7 @@ std::string TrimDecimal(std::string s) {
     return s == "-0" ? "0" : s;
 }
 
-class MariaDbDialect : public ::testing::Test {
+class MysqlDialect : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(ConnectToScratchServer(&conn_));
@@ -209,7 +208,7 @@ class MariaDbDialect : public ::testing::Test {
     std::unordered_map<std::string, MYSQL_STMT*> prepared_;
 };
 
-class MariaDbDialectRoute : public MariaDbDialect, public ::testing::WithParamInterface<Way> {
+class MysqlDialectRoute : public MysqlDialect, public ::testing::WithParamInterface<Way> {
   protected:
     // A table per way, so the two never see each other's rows.
     std::string Table(std::string_view name) const {
@@ -217,7 +216,7 @@ class MariaDbDialectRoute : public MariaDbDialect, public ::testing::WithParamIn
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(BothWays, MariaDbDialectRoute,
+INSTANTIATE_TEST_SUITE_P(BothWays, MysqlDialectRoute,
                          ::testing::Values(Way::Literal, Way::Parameters),
                          [](const auto& info) { return std::string(NameOf(info.param)); });
 
@@ -292,7 +291,7 @@ std::vector<RandomRow> RandomRows(std::size_t n) {
     return rows;
 }
 
-TEST(MariaDbDialectInputs, RandomRowsCoverWhatTheLexerTreatsSpecially) {
+TEST(MysqlDialectInputs, RandomRowsCoverWhatTheLexerTreatsSpecially) {
     const std::vector<RandomRow> rows = RandomRows(10'000);
     const auto count = [&](auto pred) { return std::count_if(rows.begin(), rows.end(), pred); };
     const auto has = [](std::string_view needle) {
@@ -322,7 +321,7 @@ TEST(MariaDbDialectInputs, RandomRowsCoverWhatTheLexerTreatsSpecially) {
 // Written with clsINSERT, found by = and LIKE with clsSELECT, changed with
 // clsUPDATE (every other row through an alias) and read back with every
 // typed value compared in the WHERE clause as well.
-TEST_P(MariaDbDialectRoute, RandomRowsAreWrittenFoundChangedAndReadBackExactly) {
+TEST_P(MysqlDialectRoute, RandomRowsAreWrittenFoundChangedAndReadBackExactly) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
     const Way way = GetParam();
     const std::string table = Table("rows");
@@ -395,7 +394,7 @@ TEST_P(MariaDbDialectRoute, RandomRowsAreWrittenFoundChangedAndReadBackExactly) 
 
 // Under the dialect (and as a parameter) the breakout text is data: stored
 // exactly, found once, changed once.
-TEST_P(MariaDbDialectRoute, BreakoutTextIsStoredExactlyAndMatchesOneRow) {
+TEST_P(MysqlDialectRoute, BreakoutTextIsStoredExactlyAndMatchesOneRow) {
     const Way way = GetParam();
     const std::string table = Table("breakout");
     CreateTextTable(table);
@@ -414,7 +413,7 @@ TEST_P(MariaDbDialectRoute, BreakoutTextIsStoredExactlyAndMatchesOneRow) {
 
 // The negative control: the Standard output of the same statements, under
 // the same sql_mode, lets the backslash end the literal early.
-TEST_F(MariaDbDialect, StandardLiteralsBreakOutUnderTheDefaultSqlMode) {
+TEST_F(MysqlDialect, StandardLiteralsBreakOutUnderTheDefaultSqlMode) {
     CreateTextTable("standard");
     for (long long id = 0; id < 4; ++id)
         Query(InsertRow("standard", id, "s", "row " + std::to_string(id)).BuildINSERT());
@@ -438,7 +437,7 @@ TEST_F(MariaDbDialect, StandardLiteralsBreakOutUnderTheDefaultSqlMode) {
 // The literal build writes a NUL as \0, never as the byte itself, and the
 // server stores the byte; a parameter carries it as it is. Either way what
 // follows a NUL stays inside the text.
-TEST_P(MariaDbDialectRoute, NulBytesAreStoredExactly) {
+TEST_P(MysqlDialectRoute, NulBytesAreStoredExactly) {
     const Way way = GetParam();
     const std::string table = Table("nul");
     CreateTextTable(table);
@@ -467,7 +466,7 @@ TEST_P(MariaDbDialectRoute, NulBytesAreStoredExactly) {
 // ---- Typed values -----------------------------------------------------------
 
 // Each data type lands in its column as what it stands for.
-TEST_P(MariaDbDialectRoute, TypedValuesLandAsWhatTheyStandFor) {
+TEST_P(MysqlDialectRoute, TypedValuesLandAsWhatTheyStandFor) {
     const Way way = GetParam();
     using std::chrono::year;
     struct Case {
@@ -530,7 +529,7 @@ TEST_P(MariaDbDialectRoute, TypedValuesLandAsWhatTheyStandFor) {
 
 // The negative controls of the typed values: what Standard writes for them
 // does not land in these columns.
-TEST_F(MariaDbDialect, StandardDatesAndNumbersDoNotLand) {
+TEST_F(MysqlDialect, StandardDatesAndNumbersDoNotLand) {
     CreateTable("standard_typed", "d DATE, v VARCHAR(40)");
     clsINSERT ins;
     ins.AddTable("standard_typed");
@@ -560,7 +559,7 @@ TEST_F(MariaDbDialect, StandardDatesAndNumbersDoNotLand) {
 
 // A parameter never passes the lexer, so the session's backslash rule does
 // not touch it: the same texts come back exactly with NO_BACKSLASH_ESCAPES.
-TEST_F(MariaDbDialect, ParametersAreDataInEitherSqlMode) {
+TEST_F(MysqlDialect, ParametersAreDataInEitherSqlMode) {
     CreateTextTable("either_mode");
     Query("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')");
     const std::string texts[] = {kBreakout, "\\0"s, "\\'\0"s, "it''s"};
@@ -578,7 +577,7 @@ TEST_F(MariaDbDialect, ParametersAreDataInEitherSqlMode) {
 
 // ---- One statement, never two -----------------------------------------------
 
-TEST_F(MariaDbDialect, ATextOfTwoStatementsIsRefusedBothWays) {
+TEST_F(MysqlDialect, ATextOfTwoStatementsIsRefusedBothWays) {
     EXPECT_FALSE(TryQuery("SELECT 1; SELECT 2").ok);
     EXPECT_FALSE(TryExecute(SqlStatement{"SELECT 1; SELECT 2", {}}).ok);
     EXPECT_TRUE(TryQuery("SELECT 1").ok);
@@ -589,7 +588,7 @@ TEST_F(MariaDbDialect, ATextOfTwoStatementsIsRefusedBothWays) {
 // MariaDB takes an alias in DELETE only in the multi-table form,
 // DELETE a FROM t AS a; DELETE FROM t a and DELETE FROM t AS a are syntax
 // errors on it.
-TEST_F(MariaDbDialect, DeleteWithAnAliasNeedsTheMultiTableForm) {
+TEST_F(MysqlDialect, DeleteWithAnAliasNeedsTheMultiTableForm) {
     CreateTextTable("aliases");
     for (long long id = 1; id <= 3; ++id)
         Query(InsertRow("aliases", id, "s", "x").BuildINSERT(SqlDialect::MySQL));
@@ -605,7 +604,7 @@ TEST_F(MariaDbDialect, DeleteWithAnAliasNeedsTheMultiTableForm) {
 
 // Rows are deleted by their text, with and without an alias: the count is
 // the number of rows holding exactly that text, and exactly those are gone.
-TEST_P(MariaDbDialectRoute, DeleteRemovesExactlyTheRowsOfTheText) {
+TEST_P(MysqlDialectRoute, DeleteRemovesExactlyTheRowsOfTheText) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
     const Way way = GetParam();
     const std::string table = Table("deletes");
@@ -651,114 +650,12 @@ TEST_P(MariaDbDialectRoute, DeleteRemovesExactlyTheRowsOfTheText) {
     EXPECT_GT(expected.size(), static_cast<std::size_t>(n));
 }
 
-// ---- The binding itself -----------------------------------------------------
-
-std::string BoundText(const MYSQL_BIND& bind) {
-    return bind.length ? std::string(static_cast<const char*>(bind.buffer), *bind.length)
-                       : "<no length>";
-}
-
-// A Number is a 64-bit integer when it is one, else an exact decimal while
-// DECIMAL(65,30) holds it, else its text.
-TEST(MysqlBinding, NumbersBindAsIntegerDecimalOrText) {
-    struct Case {
-        std::string text;
-        enum_field_types type;
-        bool isUnsigned = false;
-    };
-    const Case cases[] = {
-        {"-42", MYSQL_TYPE_LONGLONG},
-        {"0", MYSQL_TYPE_LONGLONG},
-        {"9223372036854775807", MYSQL_TYPE_LONGLONG},
-        {"-9223372036854775808", MYSQL_TYPE_LONGLONG},
-        {"9223372036854775808", MYSQL_TYPE_LONGLONG, true},
-        {"18446744073709551615", MYSQL_TYPE_LONGLONG, true},
-        {"18446744073709551616", MYSQL_TYPE_NEWDECIMAL},
-        {"-9223372036854775809", MYSQL_TYPE_NEWDECIMAL},
-        {"1234.5", MYSQL_TYPE_NEWDECIMAL},
-        {"-0.5", MYSQL_TYPE_NEWDECIMAL},
-        {"0." + std::string(30, '1'), MYSQL_TYPE_NEWDECIMAL},
-        {"0." + std::string(31, '1'), MYSQL_TYPE_STRING},
-        {std::string(65, '9'), MYSQL_TYPE_NEWDECIMAL},
-        {std::string(66, '9'), MYSQL_TYPE_STRING},
-        {std::string(35, '9') + "." + std::string(30, '9'), MYSQL_TYPE_NEWDECIMAL},
-        {std::string(36, '9') + "." + std::string(30, '9'), MYSQL_TYPE_STRING},
-        // Leading zeros are no digits of the value.
-        {"000" + std::string(64, '9') + ".5", MYSQL_TYPE_NEWDECIMAL},
-        {"1" + std::string(100, '0'), MYSQL_TYPE_STRING},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Printable(c.text));
-        mysql::Binding binding(std::vector<SqlParameter>{{SqlParameter::Type::Number, c.text}});
-        ASSERT_EQ(binding.size(), 1u);
-        const MYSQL_BIND& b = binding.binds()[0];
-        EXPECT_EQ(b.buffer_type, c.type);
-        EXPECT_EQ(static_cast<bool>(b.is_unsigned), c.isUnsigned);
-        if (c.type == MYSQL_TYPE_LONGLONG)
-            EXPECT_EQ(c.isUnsigned
-                          ? std::to_string(*static_cast<const unsigned long long*>(b.buffer))
-                          : std::to_string(*static_cast<const long long*>(b.buffer)),
-                      c.text);
-        else
-            EXPECT_EQ(BoundText(b), c.text);
-    }
-}
-
-TEST(MysqlBinding, TextsDatesAndBooleansBindAsTheirTypes) {
-    using T = SqlParameter::Type;
-    mysql::Binding binding(std::vector<SqlParameter>{{T::Text, "a\0b'"s},
-                                                     {T::Text, ""},
-                                                     {T::Date, "2024-02-29"},
-                                                     {T::Boolean, "1"},
-                                                     {T::Boolean, "0"}});
-    ASSERT_EQ(binding.size(), 5u);
-    const MYSQL_BIND* b = binding.binds();
-    EXPECT_EQ(b[0].buffer_type, MYSQL_TYPE_STRING);
-    EXPECT_EQ(BoundText(b[0]), "a\0b'"s);
-    EXPECT_EQ(b[1].buffer_type, MYSQL_TYPE_STRING);
-    EXPECT_EQ(BoundText(b[1]), "");
-    EXPECT_EQ(b[2].buffer_type, MYSQL_TYPE_DATE);
-    const auto* date = static_cast<const MYSQL_TIME*>(b[2].buffer);
-    EXPECT_EQ(date->year, 2024u);
-    EXPECT_EQ(date->month, 2u);
-    EXPECT_EQ(date->day, 29u);
-    EXPECT_EQ(date->hour + date->minute + date->second + date->second_part, 0u);
-    EXPECT_EQ(date->time_type, MYSQL_TIMESTAMP_DATE);
-    EXPECT_EQ(b[3].buffer_type, MYSQL_TYPE_TINY);
-    EXPECT_EQ(*static_cast<const signed char*>(b[3].buffer), 1);
-    EXPECT_EQ(b[4].buffer_type, MYSQL_TYPE_TINY);
-    EXPECT_EQ(*static_cast<const signed char*>(b[4].buffer), 0);
-    for (std::size_t i = 0; i < binding.size(); ++i)
-        EXPECT_FALSE(b[i].is_null && *b[i].is_null) << i;
-
-    EXPECT_EQ(mysql::Binding(std::vector<SqlParameter>{}).binds(), nullptr);
-}
-
-TEST(MysqlBinding, TextsThatDoNotFitTheirTypeThrow) {
-    using T = SqlParameter::Type;
-    const SqlParameter bad[] = {
-        {T::Number, ""},          {T::Number, "-"},
-        {T::Number, "1e5"},       {T::Number, "+1"},
-        {T::Number, "1."},        {T::Number, ".5"},
-        {T::Number, "1,234"},     {T::Number, " 1"},
-        {T::Date, "2023-02-29"},  {T::Date, "0000-01-01"},
-        {T::Date, "10000-01-01"}, {T::Date, "2024-3-01"},
-        {T::Date, "03/01/2024"},  {T::Date, "2024-03-01 10:00:00"},
-        {T::Boolean, "2"},        {T::Boolean, "True"},
-        {T::Boolean, ""},
-    };
-    for (const SqlParameter& p : bad)
-        EXPECT_THROW(mysql::Binding(std::vector<SqlParameter>{p}), std::invalid_argument)
-            << Printable(p.text);
-    // The control: each type takes a well-formed text.
-    for (const SqlParameter& p : {SqlParameter{T::Number, "1"}, SqlParameter{T::Date, "2024-03-01"},
-                                  SqlParameter{T::Boolean, "1"}})
-        EXPECT_NO_THROW(mysql::Binding(std::vector<SqlParameter>{p})) << Printable(p.text);
-}
+// ---- The binding on the server ----------------------------------------------
+// (tests/bindings/MysqlBindingTest.cpp checks the binding without one.)
 
 // The client library reads the buffers at execution: a Binding moved after
 // the bind still holds them, and a count that differs binds nothing.
-TEST_F(MariaDbDialect, BindingSurvivesAMoveAndChecksTheCount) {
+TEST_F(MysqlDialect, BindingSurvivesAMoveAndChecksTheCount) {
     const SqlStatement st{"SELECT ?, ?, ?, ?",
                           {{SqlParameter::Type::Text, "it's \\ \0"s},
                            {SqlParameter::Type::Number, "-0.5"},
@@ -770,6 +667,9 @@ TEST_F(MariaDbDialect, BindingSurvivesAMoveAndChecksTheCount) {
     mysql::Binding tooFew(
         std::vector<SqlParameter>(st.parameters.begin(), st.parameters.end() - 1));
     EXPECT_FALSE(tooFew.BindTo(stmt));
+    std::string why;
+    EXPECT_FALSE(tooFew.BindTo(stmt, &why));
+    EXPECT_EQ(why, "3 parameters for 4 placeholders");
 
     mysql::Binding first(st);
     ASSERT_TRUE(first.BindTo(stmt)) << mysql_stmt_error(stmt);
@@ -780,6 +680,57 @@ TEST_F(MariaDbDialect, BindingSurvivesAMoveAndChecksTheCount) {
     EXPECT_EQ(r.rows,
               (std::vector<std::vector<std::string>>{{"it's \\ \0"s, "-0.5", "2024-03-01", "1"}}));
     mysql_stmt_close(stmt);
+}
+
+// More parameters than placeholders bind nothing either: the client library
+// would read only as many as the statement has, and take the rest for none.
+TEST_F(MysqlDialect, BindingRefusesMoreParametersThanPlaceholders) {
+    const std::string sql = "SELECT ?, ?";
+    MYSQL_STMT* stmt = mysql_stmt_init(conn_);
+    ASSERT_EQ(mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())), 0)
+        << mysql_stmt_error(stmt);
+    using T = SqlParameter::Type;
+    mysql::Binding tooMany(
+        std::vector<SqlParameter>{{T::Text, "a"}, {T::Text, "b"}, {T::Text, "c"}});
+    ASSERT_TRUE(tooMany.ok());
+    std::string why;
+    EXPECT_FALSE(tooMany.BindTo(stmt, &why));
+    EXPECT_EQ(why, "3 parameters for 2 placeholders");
+    // Nothing was bound: the statement cannot run.
+    EXPECT_NE(mysql_stmt_execute(stmt), 0);
+
+    // The control: as many as there are placeholders bind and run, and no
+    // reason is written.
+    mysql::Binding two(std::vector<SqlParameter>{{T::Text, "a"}, {T::Text, "b"}});
+    why = "untouched";
+    ASSERT_TRUE(two.BindTo(stmt, &why)) << why;
+    EXPECT_EQ(why, "untouched");
+    ASSERT_EQ(mysql_stmt_execute(stmt), 0) << mysql_stmt_error(stmt);
+    Result r;
+    ASSERT_TRUE(FetchAll(stmt, 2, r)) << r.error;
+    EXPECT_EQ(r.rows, (std::vector<std::vector<std::string>>{{"a", "b"}}));
+    mysql_stmt_close(stmt);
+}
+
+// A parameter that cannot be bound is refused on a statement it would fit:
+// nothing is bound, not even a NULL in its place, so the statement cannot run.
+TEST_F(MysqlDialect, ARefusedBindingBindsNothing) {
+    const std::string sql = "SELECT ?";
+    using T = SqlParameter::Type;
+    for (const SqlParameter& p :
+         {SqlParameter{T::Boolean, "2"}, SqlParameter{T::Date, "2023-02-29"},
+          SqlParameter{static_cast<T>(9), "x"}}) {
+        SCOPED_TRACE(Printable(p.text));
+        MYSQL_STMT* stmt = mysql_stmt_init(conn_);
+        ASSERT_EQ(mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())), 0)
+            << mysql_stmt_error(stmt);
+        mysql::Binding refused(std::vector<SqlParameter>{p});
+        std::string why;
+        EXPECT_FALSE(refused.BindTo(stmt, &why));
+        EXPECT_EQ(why, refused.error());
+        EXPECT_NE(mysql_stmt_execute(stmt), 0);
+        mysql_stmt_close(stmt);
+    }
 }
 
 }  // namespace

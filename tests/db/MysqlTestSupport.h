@@ -1,5 +1,6 @@
-// What the MariaDB tests share: the scratch server of the test program, a
-// connection to it, and running a whole text as one statement into a Result.
+// What the tests of the mysql engine share: the scratch server of the test
+// program (a MariaDB server), a connection to it, and running a whole text as
+// one statement into a Result.
 #pragma once
 
 #include <mysql.h>
@@ -16,13 +17,13 @@
 namespace tolvane::dbtest {
 
 // Each test program registers it once:
-//   ::testing::AddGlobalTestEnvironment(new MariaDbEnvironment);
+//   ::testing::AddGlobalTestEnvironment(new MysqlEnvironment);
 // After the server is gone it also ends the client library, so that a leak
 // checker sees none of its buffers.
-class MariaDbEnvironment : public ServerEnvironment<MariaDbServer> {
+class MysqlEnvironment : public ServerEnvironment<MysqlServer> {
   public:
     void TearDown() override {
-        ServerEnvironment<MariaDbServer>::TearDown();
+        ServerEnvironment<MysqlServer>::TearDown();
         mysql_library_end();
     }
 };
@@ -35,14 +36,14 @@ class MariaDbEnvironment : public ServerEnvironment<MariaDbServer> {
 // or the connection does not come up as asked; *conn is then null or a
 // connection to mysql_close.
 inline ::testing::AssertionResult ConnectToScratchServer(MYSQL** conn) {
-    const MariaDbServer* server = MariaDbEnvironment::server();
+    const MysqlServer* server = MysqlEnvironment::server();
     if (server == nullptr)
         return ::testing::AssertionFailure()
-               << "cannot start MariaDB: " << MariaDbEnvironment::startError();
+               << "cannot start MariaDB: " << MysqlEnvironment::startError();
     *conn = mysql_init(nullptr);
     if (*conn == nullptr) return ::testing::AssertionFailure() << "mysql_init failed";
     mysql_options(*conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (mysql_real_connect(*conn, "127.0.0.1", MariaDbServer::kUser, "", nullptr,
+    if (mysql_real_connect(*conn, "127.0.0.1", MysqlServer::kUser, "", nullptr,
                            static_cast<unsigned>(server->port()), nullptr,
                            CLIENT_FOUND_ROWS) == nullptr)
         return ::testing::AssertionFailure() << mysql_error(*conn);

@@ -12,23 +12,23 @@
 #include <string>
 #include <vector>
 
-#include "DbTestSupport.h"
-#include "MysqlTestSupport.h"
-#include "RandomInputs.h"
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "DbTestSupport.h"
+#include "MysqlTestSupport.h"
+#include "RandomInputs.h"
 
 namespace tolvane::dbtest {
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new MariaDbEnvironment);
+    ::testing::AddGlobalTestEnvironment(new MysqlEnvironment);
 
 constexpr const char* kStandardStrings = "STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES";
 constexpr const char* kBackslashEscapes = "STRICT_ALL_TABLES";
 
-class MariaDbRoundTrip : public ::testing::Test {
+class MysqlUpdateRoundTrip : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(ConnectToScratchServer(&conn_));
@@ -78,7 +78,7 @@ class MariaDbRoundTrip : public ::testing::Test {
     MYSQL* conn_ = nullptr;
 };
 
-TEST_F(MariaDbRoundTrip, UpdateChangesTheFoundRowToTheExactText) {
+TEST_F(MysqlUpdateRoundTrip, UpdateChangesTheFoundRowToTheExactText) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
     UseTable("texts", kStandardStrings);
     const std::vector<std::string> texts = Texts(10'000);
@@ -110,7 +110,7 @@ TEST_F(MariaDbRoundTrip, UpdateChangesTheFoundRowToTheExactText) {
     EXPECT_EQ(Run(SelectIdsWhereText("texts", kBreakout).BuildSELECT()).rows.size(), 0u);
 }
 
-TEST_F(MariaDbRoundTrip, NegativeControlBackslashEscapesBreakTheLiterals) {
+TEST_F(MysqlUpdateRoundTrip, NegativeControlBackslashEscapesBreakTheLiterals) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
     UseTable("unescaped", kBackslashEscapes);
     const std::vector<std::string> texts = Texts(10'000);
@@ -136,7 +136,7 @@ TEST_F(MariaDbRoundTrip, NegativeControlBackslashEscapesBreakTheLiterals) {
 // A NUL travels inside the literal to the server: the statement is either
 // rejected or stores the text exactly, and what follows the NUL never runs
 // as SQL. Bytes that are no UTF-8 are refused in strict mode.
-TEST_F(MariaDbRoundTrip, NulAndInvalidUtf8AreStoredExactlyOrRejected) {
+TEST_F(MysqlUpdateRoundTrip, NulAndInvalidUtf8AreStoredExactlyOrRejected) {
     using namespace std::string_literals;
     UseTable("raw", kStandardStrings);
     const std::string texts[] = {

@@ -15,20 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "DbTestSupport.h"
 #include <tolvane/PostgresqlBinding.h>
-#include "PostgresqlTestSupport.h"
-#include "RandomInputs.h"
 #include <tolvane/clsDELETE.h>
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "DbTestSupport.h"
+#include "PostgresqlTestSupport.h"
+#include "RandomInputs.h"
 
 namespace tolvane::dbtest {
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new PostgresEnvironment);
+    ::testing::AddGlobalTestEnvironment(new PostgresqlEnvironment);
 
 constexpr SqlDialect kPg = SqlDialect::PostgreSQL;
 using namespace std::string_literals;
@@ -53,7 +53,7 @@ SqlStatement Built(const Builder& b, Way way) {
     return ::testing::AssertionSuccess();
 }
 
-class PostgresDialect : public ::testing::Test {
+class PostgresqlDialect : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(ConnectToScratchServer(&conn_));
@@ -74,6 +74,8 @@ class PostgresDialect : public ::testing::Test {
             r.error = "not sent: " + why;
             return r;
         }
+        // A reason is written only when nothing was sent.
+        EXPECT_EQ(why, "");
         return TakeResult(res);
     }
     Result TryRun(const std::string& sql) { return TryRun(SqlStatement{sql, {}}); }
@@ -93,7 +95,8 @@ class PostgresDialect : public ::testing::Test {
     PGconn* conn_ = nullptr;
 };
 
-class PostgresDialectBothWays : public PostgresDialect, public ::testing::WithParamInterface<Way> {
+class PostgresqlDialectBothWays : public PostgresqlDialect,
+                                  public ::testing::WithParamInterface<Way> {
   protected:
     Way way() const { return GetParam(); }
     // A table name of its own for each way.
@@ -104,16 +107,16 @@ class PostgresDialectBothWays : public PostgresDialect, public ::testing::WithPa
     Result Run(const Builder& builder, std::size_t values) {
         const SqlStatement st = Built(builder, way());
         EXPECT_TRUE(HasPlaceholders(st, way(), values)) << Printable(st.text);
-        return PostgresDialect::Run(st);
+        return PostgresqlDialect::Run(st);
     }
-    using PostgresDialect::Run;
+    using PostgresqlDialect::Run;
 };
 
 std::string Flag(bool b) {
     return b ? "t" : "f";
 }
 
-TEST_P(PostgresDialectBothWays, RowsAreWrittenFoundChangedAndReadBackExactly) {
+TEST_P(PostgresqlDialectBothWays, RowsAreWrittenFoundChangedAndReadBackExactly) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
     const std::string table = Table("rows");
     Run("CREATE TABLE " + table + "(id int PRIMARY KEY, s text, n numeric, d date, b boolean)");
@@ -179,7 +182,7 @@ TEST_P(PostgresDialectBothWays, RowsAreWrittenFoundChangedAndReadBackExactly) {
 }
 
 // PostgreSQL's boolean column takes no integer, so 1 and 0 would not do.
-TEST_P(PostgresDialectBothWays, BooleansLandInABooleanColumn) {
+TEST_P(PostgresqlDialectBothWays, BooleansLandInABooleanColumn) {
     const std::string table = Table("flags");
     Run("CREATE TABLE " + table + "(id int PRIMARY KEY, b boolean)");
     const std::pair<SqlValue, bool> cases[] = {
@@ -211,7 +214,7 @@ TEST_P(PostgresDialectBothWays, BooleansLandInABooleanColumn) {
         << standard.error;
 }
 
-TEST_P(PostgresDialectBothWays, StandardNumbersLandInATextColumnAsWritten) {
+TEST_P(PostgresqlDialectBothWays, StandardNumbersLandInATextColumnAsWritten) {
     const std::string table = Table("standard");
     Run("CREATE TABLE " + table + "(id int PRIMARY KEY, s text)");
     // Grouping commas and two decimals, rounded half away from zero.
@@ -232,7 +235,7 @@ TEST_P(PostgresDialectBothWays, StandardNumbersLandInATextColumnAsWritten) {
 
 // Texts that end a literal early where backslashes escape, or where
 // apostrophes were not doubled: plain data here, matching their own row only.
-TEST_P(PostgresDialectBothWays, BreakoutTextsAreDataAndMatchOneRow) {
+TEST_P(PostgresqlDialectBothWays, BreakoutTextsAreDataAndMatchOneRow) {
     const std::string table = Table("breakout");
     Run("CREATE TABLE " + table + "(id int PRIMARY KEY, s text)");
     const std::vector<std::string> others = Texts(200);
@@ -256,7 +259,7 @@ TEST_P(PostgresDialectBothWays, BreakoutTextsAreDataAndMatchOneRow) {
 
 // The rows deleted are counted and are exactly the rows whose text matches,
 // with and without an alias (DELETE FROM t AS d WHERE d.s = ...).
-TEST_P(PostgresDialectBothWays, DeleteRemovesExactlyTheMatchingRows) {
+TEST_P(PostgresqlDialectBothWays, DeleteRemovesExactlyTheMatchingRows) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
     const std::vector<std::string> texts = Texts(1'000);
     for (const char* alias : {"", "d"}) {
@@ -309,7 +312,7 @@ TEST_P(PostgresDialectBothWays, DeleteRemovesExactlyTheMatchingRows) {
 // Each parameter is sent with the type its literal has, so that both builds
 // mean the same wherever a value stands: the same column types take it and
 // store the same, the others refuse it, and comparisons find the same rows.
-TEST_F(PostgresDialect, ParametersMeanWhatTheirLiteralsMean) {
+TEST_F(PostgresqlDialect, ParametersMeanWhatTheirLiteralsMean) {
     using std::chrono::year;
     const char* const columnTypes[] = {"int", "bigint", "numeric", "boolean", "date", "text"};
     constexpr const char* refused = nullptr;
@@ -378,7 +381,7 @@ TEST_F(PostgresDialect, ParametersMeanWhatTheirLiteralsMean) {
 
 // PostgreSQL's text holds no NUL byte. The literal build fails, and the
 // parameter is refused before anything is sent: the text is never cut.
-TEST_F(PostgresDialect, NulTextsAreRefusedNeverCut) {
+TEST_F(PostgresqlDialect, NulTextsAreRefusedNeverCut) {
     Run("CREATE TABLE nul(id int PRIMARY KEY, s text)");
     const std::string texts[] = {"x\0'); CREATE TABLE pwned(a int); --"s, "\0"s, "a\0b"s};
     long long id = 0;
@@ -414,7 +417,7 @@ TEST_F(PostgresDialect, NulTextsAreRefusedNeverCut) {
 // Years outside 1 to 9999 fail both builds (PostgreSQL itself would take
 // 10000-01-01, but other engines do not); the years at the ends build and
 // read back. Bytes that are no UTF-8 are rejected by the server either way.
-TEST_F(PostgresDialect, UnwritableDatesFailAndInvalidUtf8IsRejected) {
+TEST_F(PostgresqlDialect, UnwritableDatesFailAndInvalidUtf8IsRejected) {
     using std::chrono::year;
     Run("CREATE TABLE edges(id int PRIMARY KEY, d date, s text)");
     long long id = 0;
@@ -446,7 +449,7 @@ TEST_F(PostgresDialect, UnwritableDatesFailAndInvalidUtf8IsRejected) {
 
 // PQexecParams takes one statement: a text of two, which a raw custom
 // condition can make, runs neither. The simple protocol would run both.
-TEST_F(PostgresDialect, ATextOfTwoStatementsRunsNeither) {
+TEST_F(PostgresqlDialect, ATextOfTwoStatementsRunsNeither) {
     Run("CREATE TABLE victims(id int)");
     clsSELECT sel;
     sel.AddTable("victims");
@@ -471,7 +474,7 @@ TEST_F(PostgresDialect, ATextOfTwoStatementsRunsNeither) {
 // so literals of texts with backslashes no longer round trip and the breakout
 // text turns a condition into one true for every row; parameters do not
 // depend on the setting.
-TEST_F(PostgresDialect, NegativeControlBackslashEscapesBreakOnlyTheLiterals) {
+TEST_F(PostgresqlDialect, NegativeControlBackslashEscapesBreakOnlyTheLiterals) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
     Run("CREATE TABLE escaped(id int PRIMARY KEY, s text)");
     Run("SET standard_conforming_strings = off");
@@ -509,7 +512,7 @@ TEST_F(PostgresDialect, NegativeControlBackslashEscapesBreakOnlyTheLiterals) {
 
 // The server's own type of each number literal is the type its parameter
 // is sent with.
-TEST_F(PostgresDialect, NumberParameterTypesAreTheTypesOfTheLiterals) {
+TEST_F(PostgresqlDialect, NumberParameterTypesAreTheTypesOfTheLiterals) {
     for (const char* number :
          {"0", "42", "-7", "2147483647", "-2147483648", "2147483648", "-2147483649",
           "9223372036854775807", "-9223372036854775808", "9223372036854775808", "1234.5", "-0.5",
@@ -523,67 +526,7 @@ TEST_F(PostgresDialect, NumberParameterTypesAreTheTypesOfTheLiterals) {
               std::to_string(postgresql::ParameterType({SqlParameter::Type::Boolean, "1"})));
 }
 
-TEST(PostgresBinding, ArraysPointIntoTheStatement) {
-    using Type = SqlParameter::Type;
-    const SqlStatement st{"INSERT INTO t VALUES($1, $2, $3, $4)",
-                          {{Type::Text, "it's"},
-                           {Type::Number, "42"},
-                           {Type::Date, "2024-03-01"},
-                           {Type::Boolean, "1"}}};
-    const postgresql::Parameters p(st);
-    EXPECT_TRUE(p.ok());
-    EXPECT_EQ(p.error(), "");
-    ASSERT_EQ(p.count(), 4);
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(p.values()[i], st.parameters[static_cast<std::size_t>(i)].text.c_str());
-        EXPECT_EQ(p.lengths()[i],
-                  static_cast<int>(st.parameters[static_cast<std::size_t>(i)].text.size()));
-        EXPECT_EQ(p.formats()[i], 0);
-    }
-    EXPECT_EQ(std::vector<Oid>(p.types(), p.types() + 4),
-              (std::vector<Oid>{postgresql::kUnspecifiedOid, postgresql::kInt4Oid,
-                                postgresql::kUnspecifiedOid, postgresql::kBoolOid}));
-
-    const SqlStatement none{"SELECT 1", {}};
-    const postgresql::Parameters empty(none);
-    EXPECT_TRUE(empty.ok());
-    EXPECT_EQ(empty.count(), 0);
-    EXPECT_EQ(empty.types(), nullptr);
-    EXPECT_EQ(empty.values(), nullptr);
-    EXPECT_EQ(empty.lengths(), nullptr);
-    EXPECT_EQ(empty.formats(), nullptr);
-}
-
-TEST(PostgresBinding, WhatCannotBeSentIsRefusedWithItsReason) {
-    using Type = SqlParameter::Type;
-    const SqlStatement nuls{"SELECT $1, $2, $3",
-                            {{Type::Text, "fine"}, {Type::Text, "a\0b"s}, {Type::Text, "\0"s}}};
-    EXPECT_EQ(postgresql::Parameters(nuls).error(),
-              "parameter $2 holds a NUL byte, which a text parameter cannot carry");
-    const SqlStatement many{"SELECT 1", std::vector<SqlParameter>(65536, {Type::Number, "1"})};
-    EXPECT_EQ(postgresql::Parameters(many).error(),
-              "65536 parameters; a statement takes at most 65535");
-    const SqlStatement most{"SELECT 1", std::vector<SqlParameter>(65535, {Type::Number, "1"})};
-    EXPECT_TRUE(postgresql::Parameters(most).ok());
-
-    // ExecParams sends none of these, so it needs no connection to refuse them.
-    const std::pair<SqlStatement, const char*> refusals[] = {
-        {SqlStatement{}, "the statement is empty (its build failed)"},
-        {SqlStatement{"SELECT 1\0; DROP TABLE t"s, {}}, "the statement text holds a NUL byte"},
-        {nuls, "parameter $2 holds a NUL byte, which a text parameter cannot carry"},
-        {SqlStatement{"SELECT 1", {}}, "no connection"},
-    };
-    for (const auto& [st, reason] : refusals) {
-        SCOPED_TRACE(Printable(st.text));
-        std::string why;
-        EXPECT_EQ(postgresql::ExecParams(nullptr, st, &why), nullptr);
-        EXPECT_EQ(why, reason);
-        EXPECT_EQ(postgresql::ExecParams(nullptr, st), nullptr);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(BothWays, PostgresDialectBothWays,
+INSTANTIATE_TEST_SUITE_P(BothWays, PostgresqlDialectBothWays,
                          ::testing::Values(Way::Literal, Way::Parameters),
                          [](const auto& info) { return std::string(NameOf(info.param)); });
 

@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "DbTestSupport.h"
-#include "PostgresqlTestSupport.h"
-#include "RandomInputs.h"
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "DbTestSupport.h"
+#include "PostgresqlTestSupport.h"
+#include "RandomInputs.h"
 
 namespace tolvane::dbtest {
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new PostgresEnvironment);
+    ::testing::AddGlobalTestEnvironment(new PostgresqlEnvironment);
 
-class PostgresRoundTrip : public ::testing::Test {
+class PostgresqlRoundTrip : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(ConnectToScratchServer(&conn_));
@@ -65,7 +65,7 @@ class PostgresRoundTrip : public ::testing::Test {
     PGconn* conn_ = nullptr;
 };
 
-TEST_F(PostgresRoundTrip, TextsReadBackByteForByteAndAreFoundAgain) {
+TEST_F(PostgresqlRoundTrip, TextsReadBackByteForByteAndAreFoundAgain) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
     ASSERT_EQ(Run("SHOW standard_conforming_strings").rows.at(0).at(0), "on");
     Run("CREATE TABLE texts(id int PRIMARY KEY, s text)");
@@ -96,7 +96,7 @@ TEST_F(PostgresRoundTrip, TextsReadBackByteForByteAndAreFoundAgain) {
     EXPECT_EQ(found.rows[0][0], "-1");
 }
 
-TEST_F(PostgresRoundTrip, NegativeControlBackslashEscapesBreakTheLiterals) {
+TEST_F(PostgresqlRoundTrip, NegativeControlBackslashEscapesBreakTheLiterals) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
     Run("CREATE TABLE escaped(id int PRIMARY KEY, s text)");
     Run("SET standard_conforming_strings = off");
@@ -114,7 +114,7 @@ TEST_F(PostgresRoundTrip, NegativeControlBackslashEscapesBreakTheLiterals) {
     EXPECT_GE(all.rows.size(), texts.size() - mismatches.size());
 }
 
-TEST_F(PostgresRoundTrip, NumbersAndDatesReadBackExactly) {
+TEST_F(PostgresqlRoundTrip, NumbersAndDatesReadBackExactly) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
     TextGenerator gen(TestSeed());
     Run("CREATE TABLE nums(id int PRIMARY KEY, n numeric)");
@@ -149,7 +149,7 @@ TEST_F(PostgresRoundTrip, NumbersAndDatesReadBackExactly) {
     Run("COMMIT");
 }
 
-TEST_F(PostgresRoundTrip, NulAndInvalidUtf8AreRejectedNeverCut) {
+TEST_F(PostgresqlRoundTrip, NulAndInvalidUtf8AreRejectedNeverCut) {
     using namespace std::string_literals;
     Run("CREATE TABLE raw(id int PRIMARY KEY, s text)");
     const std::string texts[] = {
@@ -172,7 +172,7 @@ TEST_F(PostgresRoundTrip, NulAndInvalidUtf8AreRejectedNeverCut) {
 
 // PostgreSQL reads t.s in a SET list as field s of a column t, so clsUPDATE's
 // qualified SET columns are outside its dialect; its WHERE part is fine.
-TEST_F(PostgresRoundTrip, QualifiedSetColumnsAreRejected) {
+TEST_F(PostgresqlRoundTrip, QualifiedSetColumnsAreRejected) {
     Run("CREATE TABLE upd(id int PRIMARY KEY, s text)");
     clsUPDATE upd;
     upd.AddTable("upd");

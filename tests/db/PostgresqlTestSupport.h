@@ -15,17 +15,17 @@
 namespace tolvane::dbtest {
 
 // Each test program registers it once:
-//   ::testing::AddGlobalTestEnvironment(new PostgresEnvironment);
-using PostgresEnvironment = ServerEnvironment<PostgresServer>;
+//   ::testing::AddGlobalTestEnvironment(new PostgresqlEnvironment);
+using PostgresqlEnvironment = ServerEnvironment<PostgresqlServer>;
 
 // Connects *conn to the program's scratch server, client encoding UTF-8.
 // Fails with the reason when the server did not start or the connection
 // does not come up; *conn is then null or a failed connection to PQfinish.
 inline ::testing::AssertionResult ConnectToScratchServer(PGconn** conn) {
-    const PostgresServer* server = PostgresEnvironment::server();
+    const PostgresqlServer* server = PostgresqlEnvironment::server();
     if (server == nullptr)
         return ::testing::AssertionFailure()
-               << "cannot start PostgreSQL: " << PostgresEnvironment::startError();
+               << "cannot start PostgreSQL: " << PostgresqlEnvironment::startError();
     *conn = PQconnectdb((server->ConnInfo() + " client_encoding=UTF8").c_str());
     if (PQstatus(*conn) != CONNECTION_OK)
         return ::testing::AssertionFailure() << PQerrorMessage(*conn);

@@ -18,6 +18,8 @@
 
 #include <tolvane/SqlRender.h>
 
+#include "Printable.h"
+
 namespace tolvane::dbtest {
 
 // The seed of every generator: TOLVANE_DB_SEED when set, else a fixed one,
@@ -28,22 +30,7 @@ inline std::uint64_t TestSeed() {
 }
 
 // Bytes as C-style escapes, so that blanks, quotes and invalid UTF-8 show.
-inline std::string Printable(std::string_view bytes) {
-    std::string out = "\"";
-    for (const unsigned char c : bytes) {
-        if (c == '\\' || c == '"') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c >= 0x20 && c < 0x7f) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-    }
-    return out + "\"";
-}
+using testsupport::Printable;
 
 inline std::size_t CountApostrophes(std::string_view s) {
     return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\''));

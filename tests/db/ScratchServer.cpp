@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // Found at configure time (tests/db/CMakeLists.txt); empty when none was.
-constexpr const char* kPostgresBin = TOLVANE_PG_BINDIR;
+constexpr const char* kPostgresqlBin = TOLVANE_PG_BINDIR;
 constexpr int kStartAttempts = 3;
 
 std::string ErrnoText(const char* what) {
@@ -264,21 +264,21 @@ ScratchFolder::~ScratchFolder() {
     if (watcherPipe_ >= 0) close(watcherPipe_);
 }
 
-// ---- PostgresServer ----------------------------------------------------------
+// ---- PostgresqlServer --------------------------------------------------------
 
-std::unique_ptr<PostgresServer> PostgresServer::Start() {
-    if (*kPostgresBin == '\0')
+std::unique_ptr<PostgresqlServer> PostgresqlServer::Start() {
+    if (*kPostgresqlBin == '\0')
         throw ServerStartError(
             "no PostgreSQL server programs were found at configure time; configure with "
             "-DTOLVANE_PG_BINDIR=<folder of initdb and pg_ctl>");
-    std::unique_ptr<PostgresServer> server(new PostgresServer);
+    std::unique_ptr<PostgresqlServer> server(new PostgresqlServer);
     server->account_ = AccountForServers();
     server->folder_ =
         std::make_unique<ScratchFolder>("tolvane-pg", server->account_, "data/postmaster.pid");
     const std::string& dir = server->folder_->path();
 
     std::string why = RunTool(server->account_,
-                              {std::string(kPostgresBin) + "/initdb", "-D", dir + "/data", "-U",
+                              {std::string(kPostgresqlBin) + "/initdb", "-D", dir + "/data", "-U",
                                "postgres", "-A", "trust", "-E", "UTF8", "--locale=C", "--no-sync"},
                               dir + "/initdb.log", 120s);
     if (!why.empty()) throw ServerStartError("initdb: " + why);
@@ -296,12 +296,12 @@ std::unique_ptr<PostgresServer> PostgresServer::Start() {
     throw ServerStartError("PostgreSQL did not start: " + why);
 }
 
-bool PostgresServer::StartOnce(std::string& why) {
+bool PostgresqlServer::StartOnce(std::string& why) {
     port_ = FreePort();
     const std::string& dir = folder_->path();
     why = RunTool(
         account_,
-        {std::string(kPostgresBin) + "/pg_ctl", "-D", dir + "/data", "-l", dir + "/server.log",
+        {std::string(kPostgresqlBin) + "/pg_ctl", "-D", dir + "/data", "-l", dir + "/server.log",
          "-o", "-p " + std::to_string(port_), "-w", "-t", "60", "start"},
         dir + "/pg_ctl.log", 90s);
     if (!why.empty()) {
@@ -311,30 +311,30 @@ bool PostgresServer::StartOnce(std::string& why) {
     return true;
 }
 
-std::string PostgresServer::ConnInfo() const {
+std::string PostgresqlServer::ConnInfo() const {
     return "host=127.0.0.1 port=" + std::to_string(port_) +
            " user=postgres dbname=postgres connect_timeout=10";
 }
 
-PostgresServer::~PostgresServer() {
+PostgresqlServer::~PostgresqlServer() {
     if (!folder_) return;
     // Also after a failed start: a postmaster that came up late still runs.
     const std::string& dir = folder_->path();
     const pid_t pid = ReadPidFile(dir + "/data/postmaster.pid");
     if (pid > 0 && RunsInFolder(pid, dir)) {
         const std::string why = RunTool(account_,
-                                        {std::string(kPostgresBin) + "/pg_ctl", "-D", dir + "/data",
-                                         "-m", "fast", "-w", "-t", "30", "stop"},
+                                        {std::string(kPostgresqlBin) + "/pg_ctl", "-D",
+                                         dir + "/data", "-m", "fast", "-w", "-t", "30", "stop"},
                                         dir + "/pg_ctl.log", 60s);
         if (!why.empty() && RunsInFolder(pid, dir)) KillAndWait(pid, SIGQUIT, 10s);
     }
     folder_.reset();
 }
 
-// ---- MariaDbServer -----------------------------------------------------------
+// ---- MysqlServer -------------------------------------------------------------
 
-std::unique_ptr<MariaDbServer> MariaDbServer::Start() {
-    std::unique_ptr<MariaDbServer> server(new MariaDbServer);
+std::unique_ptr<MysqlServer> MysqlServer::Start() {
+    std::unique_ptr<MysqlServer> server(new MysqlServer);
     server->account_ = AccountForServers();
     server->folder_ =
         std::make_unique<ScratchFolder>("tolvane-mariadb", server->account_, "mariadbd.pid");
@@ -352,7 +352,7 @@ std::unique_ptr<MariaDbServer> MariaDbServer::Start() {
     throw ServerStartError("MariaDB did not start: " + why);
 }
 
-bool MariaDbServer::StartOnce(std::string& why) {
+bool MysqlServer::StartOnce(std::string& why) {
     port_ = FreePort();
     const std::string& dir = folder_->path();
     const std::string errorLog = dir + "/error.log";
@@ -386,14 +386,14 @@ bool MariaDbServer::StartOnce(std::string& why) {
     return false;
 }
 
-void MariaDbServer::Stop() {
+void MysqlServer::Stop() {
     if (pid_ <= 0) return;
     KillAndWait(pid_, SIGTERM, 30s);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
 }
 
-MariaDbServer::~MariaDbServer() {
+MysqlServer::~MysqlServer() {
     Stop();
     folder_.reset();
 }

@@ -51,18 +51,19 @@ class ScratchFolder {
     int watcherPipe_ = -1;  // write end; the watcher wakes when it closes
 };
 
-class PostgresServer {
+// A PostgreSQL server.
+class PostgresqlServer {
   public:
     // initdb, then pg_ctl start; throws ServerStartError with the reason.
-    static std::unique_ptr<PostgresServer> Start();
-    ~PostgresServer();  // pg_ctl stop, folder removed
+    static std::unique_ptr<PostgresqlServer> Start();
+    ~PostgresqlServer();  // pg_ctl stop, folder removed
 
     int port() const { return port_; }
     // A libpq connection string for the superuser "postgres".
     std::string ConnInfo() const;
 
   private:
-    PostgresServer() = default;
+    PostgresqlServer() = default;
     bool StartOnce(std::string& why);
 
     ServerAccount account_;
@@ -70,18 +71,20 @@ class PostgresServer {
     int port_ = 0;
 };
 
-class MariaDbServer {
+// A MariaDB server, the engine that SqlDialect::MySQL and tolvane::mysql are
+// tested on.
+class MysqlServer {
   public:
     // mariadb-install-db, then mariadbd; throws ServerStartError with the reason.
-    static std::unique_ptr<MariaDbServer> Start();
-    ~MariaDbServer();  // SIGTERM (SIGKILL after a grace period), folder removed
+    static std::unique_ptr<MysqlServer> Start();
+    ~MysqlServer();  // SIGTERM (SIGKILL after a grace period), folder removed
 
     int port() const { return port_; }
     // root with an empty password, over TCP to 127.0.0.1:port().
     static constexpr const char* kUser = "root";
 
   private:
-    MariaDbServer() = default;
+    MysqlServer() = default;
     bool StartOnce(std::string& why);
     void Stop();
 

@@ -23,14 +23,15 @@
 #include <system_error>
 #include <vector>
 
-#include "DbTestSupport.h"
-#include "RandomInputs.h"
 #include <tolvane/SqliteBinding.h>
-#include "SqliteTestSupport.h"
 #include <tolvane/clsDELETE.h>
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "DbTestSupport.h"
+#include "RandomInputs.h"
+#include "SqliteDb.h"
+#include "SqliteTestSupport.h"
 
 namespace tolvane::dbtest {
 namespace {
@@ -43,17 +44,6 @@ constexpr SqlDialect kSqlite = SqlDialect::SQLite;
 template <class Builder>
 SqlStatement Built(const Builder& b, Way way) {
     return Built(b, kSqlite, way);
-}
-SqlStatement Sql(std::string text) {
-    return SqlStatement{std::move(text), {}};
-}
-
-std::string Describe(const SqlStatement& st) {
-    static constexpr const char* kTypes[] = {"Text", "Number", "Date", "Boolean"};
-    std::string out = "statement " + Printable(st.text);
-    for (const SqlParameter& p : st.parameters)
-        out += "\n  " + std::string(kTypes[static_cast<int>(p.type)]) + " " + Printable(p.text);
-    return out;
 }
 
 // The ids in the first column of every row, in ascending order.
@@ -107,94 +97,6 @@ bool NearDecimal(double real, const std::string& decimal) {
     return ::testing::AssertionFailure()
            << "stored real " << c.real << ", expected " << std::strtod(decimal.c_str(), nullptr);
 }
-
-class SqliteDb : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
-        for (const char* sql : {
-                 "PRAGMA case_sensitive_like = ON",
-                 "CREATE TABLE texts(id INTEGER PRIMARY KEY, s TEXT)",
-                 "CREATE INDEX texts_s ON texts(s)",
-                 // NUMERIC affinity turns a number bound as text into the
-                 // number its literal gives.
-                 "CREATE TABLE nums(id INTEGER PRIMARY KEY, v NUMERIC)",
-                 "CREATE INDEX nums_v ON nums(v)",
-                 // No affinity: every value keeps the type it was written as.
-                 "CREATE TABLE vals(id INTEGER PRIMARY KEY, v)",
-             })
-            ASSERT_TRUE(Runs(Sql(sql)));
-        // The pragma is in force: ASCII case counts in LIKE.
-        Result r;
-        ASSERT_TRUE(Runs(Sql("SELECT 'ABC' LIKE 'abc', 'abc' LIKE 'abc'"), &r));
-        ASSERT_EQ(r.rows, (std::vector<std::vector<std::string>>{{"0", "1"}}));
-    }
-    void TearDown() override { sqlite3_close(db_); }
-
-    // Prepares the whole text as exactly one statement, binds its parameters
-    // with BindParameters, and steps it to the end. Rows hold each column's
-    // bytes (sqlite3_column_bytes, so NUL bytes stay); cells, when asked
-    // for, the typed columns as well.
-    Result Exec(const SqlStatement& st, std::vector<std::vector<Cell>>* cells = nullptr) {
-        Result r;
-        sqlite3_stmt* stmt = nullptr;
-        if (PrepareWhole(db_, st.text, &stmt, &r.error) != SQLITE_OK) return r;
-        int rc = sqlite::BindParameters(stmt, st);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            r.error = "binding failed: "s + sqlite3_errstr(rc);
-            return r;
-        }
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            auto& row = r.rows.emplace_back();
-            auto* typed = cells ? &cells->emplace_back() : nullptr;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                Cell cell = ReadCell(stmt, i);
-                row.push_back(cell.bytes);
-                if (typed) typed->push_back(std::move(cell));
-            }
-        }
-        if (rc == SQLITE_DONE) {
-            r.ok = true;
-            r.affected = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(db_);
-        } else {
-            r.error = sqlite3_errmsg(db_);
-        }
-        sqlite3_finalize(stmt);
-        return r;
-    }
-
-    ::testing::AssertionResult Runs(const SqlStatement& st, Result* out = nullptr) {
-        Result r = Exec(st);
-        if (!r.ok) return ::testing::AssertionFailure() << r.error << "\n" << Describe(st);
-        if (out) *out = std::move(r);
-        return ::testing::AssertionSuccess();
-    }
-
-    // Runs a statement that must change exactly `rows` rows.
-    ::testing::AssertionResult Changes(const SqlStatement& st, long long rows) {
-        Result r;
-        if (auto ran = Runs(st, &r); !ran) return ran;
-        if (r.affected != rows)
-            return ::testing::AssertionFailure()
-                   << r.affected << " rows changed, expected " << rows << "\n"
-                   << Describe(st);
-        return ::testing::AssertionSuccess();
-    }
-
-    // The one value a statement selects, typed.
-    ::testing::AssertionResult ReadsOne(const SqlStatement& st, Cell& cell) {
-        std::vector<std::vector<Cell>> cells;
-        const Result r = Exec(st, &cells);
-        if (!r.ok) return ::testing::AssertionFailure() << r.error << "\n" << Describe(st);
-        if (cells.size() != 1 || cells[0].size() != 1)
-            return ::testing::AssertionFailure() << cells.size() << " rows\n" << Describe(st);
-        cell = cells[0][0];
-        return ::testing::AssertionSuccess();
-    }
-
-    sqlite3* db_ = nullptr;
-};
 
 class SqliteDialect : public SqliteDb, public ::testing::WithParamInterface<Way> {};
 
@@ -617,114 +519,6 @@ TEST_F(SqliteDb, RawBreakoutTextsChangeTheStatement) {
     EXPECT_NE(refused.error.find("not exactly one statement"), std::string::npos) << refused.error;
     ASSERT_TRUE(Runs(Built(SelectAllTexts(), Way::Literal), &r));
     EXPECT_EQ(r.rows.size(), 6u);
-}
-
-// BindParameters and Prepare on their own: what each parameter type binds
-// as, and every way a binding or a preparation is refused.
-TEST_F(SqliteDb, BindingGivesEachParameterTypeItsSqliteValue) {
-    using Type = SqlParameter::Type;
-    struct Case {
-        SqlParameter parameter;
-        const char* type;
-        std::string value;
-    };
-    const Case cases[] = {
-        {{Type::Number, "42"}, "integer", "42"},
-        {{Type::Number, "-7"}, "integer", "-7"},
-        {{Type::Number, "9223372036854775807"}, "integer", "9223372036854775807"},
-        {{Type::Number, "-9223372036854775808"}, "integer", "-9223372036854775808"},
-        {{Type::Number, "9223372036854775808"}, "text", "9223372036854775808"},
-        {{Type::Number, "-9223372036854775809"}, "text", "-9223372036854775809"},
-        {{Type::Number, "1234.5"}, "text", "1234.5"},
-        {{Type::Number, "0.1"}, "text", "0.1"},
-        {{Type::Boolean, "1"}, "integer", "1"},
-        {{Type::Boolean, "0"}, "integer", "0"},
-        {{Type::Date, "2024-03-01"}, "text", "2024-03-01"},
-        {{Type::Text, "1,234.50"}, "text", "1,234.50"},
-        {{Type::Text, "42"}, "text", "42"},
-        {{Type::Text, ""}, "text", ""},
-        {{Type::Text, "a\0b'\0"s}, "text", "a\0b'\0"s},
-    };
-    for (const Case& c : cases) {
-        const SqlStatement st{"SELECT typeof(?1), ?1", {c.parameter}};
-        SCOPED_TRACE(Describe(st));
-        Result r;
-        ASSERT_TRUE(Runs(st, &r));
-        EXPECT_EQ(r.rows, (std::vector<std::vector<std::string>>{{c.type, c.value}}));
-    }
-
-    // SQLite copies every text: the statement may go before the step.
-    sqlite3_stmt* stmt = nullptr;
-    {
-        const SqlStatement st{"SELECT ?", {{Type::Text, std::string(1000, 'q')}}};
-        ASSERT_EQ(sqlite::Prepare(db_, st, &stmt), SQLITE_OK);
-    }
-    // Likely to reuse the freed text's memory, should SQLite still point there.
-    const std::string other(1000, 'z');
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
-              std::string(1000, 'q'));
-    sqlite3_finalize(stmt);
-}
-
-TEST_F(SqliteDb, BindingAndPreparingRefuseWhatDoesNotFit) {
-    using Type = SqlParameter::Type;
-    // A "?" in a raw value is a placeholder of its own: one parameter too few.
-    clsSELECT sel;
-    sel.AddTable("texts");
-    sel.AddSelectColumn("id");
-    sel.AddConditionColumn("s", opEqual, "?", dtString, true);
-    sel.AddConditionColumn("id", opEqual, 1, dtNumber);
-    const SqlStatement counted = sel.BuildSELECTWithParameters(kSqlite);
-    ASSERT_EQ(counted.text, "SELECT id FROM texts  WHERE s = ? AND id = ?");
-    ASSERT_EQ(counted.parameters.size(), 1u);
-
-    sqlite3_stmt* stmt = reinterpret_cast<sqlite3_stmt*>(&stmt);
-    EXPECT_EQ(sqlite::Prepare(db_, counted, &stmt), SQLITE_RANGE);
-    EXPECT_EQ(stmt, nullptr);
-
-    struct Refused {
-        const char* name;
-        SqlStatement statement;
-        int rc;
-    };
-    const Refused refused[] = {
-        {"a failed build", {}, SQLITE_MISUSE},
-        {"blanks and a comment", Sql("  -- nothing"), SQLITE_MISUSE},
-        {"two statements", Sql("SELECT 1; SELECT 2"), SQLITE_MISUSE},
-        {"a blank after the semicolon", Sql("SELECT 1; "), SQLITE_MISUSE},
-        {"a NUL in the text", Sql("SELECT 1\0; DROP TABLE texts"s), SQLITE_MISUSE},
-        {"a syntax error", Sql("SELEC 1"), SQLITE_ERROR},
-        {"a parameter too many", {"SELECT 1", {{Type::Text, "x"}}}, SQLITE_RANGE},
-        {"a parameter too few", Sql("SELECT ?"), SQLITE_RANGE},
-        {"a boolean that is neither 1 nor 0",
-         {"SELECT ?", {{Type::Boolean, "2"}}},
-         SQLITE_MISMATCH},
-        {"a type outside the four", {"SELECT ?", {{static_cast<Type>(9), "x"}}}, SQLITE_MISMATCH},
-    };
-    for (const Refused& c : refused) {
-        SCOPED_TRACE(c.name);
-        stmt = reinterpret_cast<sqlite3_stmt*>(&stmt);
-        EXPECT_EQ(sqlite::Prepare(db_, c.statement, &stmt), c.rc);
-        EXPECT_EQ(stmt, nullptr);
-    }
-    EXPECT_EQ(sqlite::Prepare(nullptr, Sql("SELECT 1"), &stmt), SQLITE_MISUSE);
-    EXPECT_EQ(sqlite::Prepare(db_, Sql("SELECT 1"), nullptr), SQLITE_MISUSE);
-    EXPECT_EQ(sqlite::BindParameters(nullptr, Sql("")), SQLITE_MISUSE);
-    // A semicolon that ends the text is part of the one statement.
-    ASSERT_EQ(sqlite::Prepare(db_, Sql("SELECT 1;"), &stmt), SQLITE_OK);
-    sqlite3_finalize(stmt);
-
-    // A failed binding leaves no placeholder bound, not even those before it.
-    ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT typeof(?), typeof(?), typeof(?)", -1, &stmt, nullptr),
-              SQLITE_OK);
-    const SqlStatement firstTwoBound{
-        "", {{Type::Text, "x"}, {Type::Number, "1"}, {Type::Boolean, "yes"}}};
-    EXPECT_EQ(sqlite::BindParameters(stmt, firstTwoBound), SQLITE_MISMATCH);
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)), "null") << i;
-    sqlite3_finalize(stmt);
 }
 
 }  // namespace

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "DbTestSupport.h"
-#include "RandomInputs.h"
-#include "SqliteTestSupport.h"
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "DbTestSupport.h"
+#include "RandomInputs.h"
+#include "SqliteTestSupport.h"
 
 namespace tolvane::dbtest {
 namespace {
