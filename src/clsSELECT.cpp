@@ -90,11 +90,6 @@ inline std::size_t clsSELECT::PrefixSize(std::size_t table) const noexcept {
     return table == kNoTable ? 0 : SizeOf(PrefixOf(table), ".");
 }
 
-inline void clsSELECT::AppendPrefix(detail::Writer& out, std::size_t table) const {
-    if (table == kNoTable) return;
-    out.append(PrefixOf(table)).push_back('.');
-}
-
 void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
     if (strTableName.empty()) return;
     detail::ReserveFirst(tables_);
@@ -202,6 +197,9 @@ void clsSELECT::ClearSQL() {
 void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
     // The lists count themselves as they grow; conditions hidden by a custom
     // condition are counted all the same.
+    const auto appendPrefix = [this](detail::Writer& o, std::size_t table) {
+        if (table != kNoTable) o.append(PrefixOf(table)).push_back('.');
+    };
     detail::Writer out(sql, SizeOf(kSelect, kFrom, kOrderBy) + listBytes_ +
                                 detail::WhereSize(customCondition_, 0));
     // At most one parameter per condition: one allocation instead of one per
@@ -210,8 +208,8 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
         rendering.parameters->reserve(conditions_.size());
     out.append(kSelect);
     detail::AppendList(out, selectColumns_, kColumnSeparator,
-                       [this](detail::Writer& o, const SelectColumnEntry& c) {
-                           AppendPrefix(o, c.table);
+                       [&](detail::Writer& o, const SelectColumnEntry& c) {
+                           appendPrefix(o, c.table);
                            o.append(c.name);
                            if (!c.alias.empty()) o.append(kAs).append(c.alias);
                        });
@@ -222,8 +220,8 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     });
     // Conditions and order columns write their alias, when they have one,
     // in place of the column name.
-    const auto appendReference = [this](detail::Writer& o, const SelectColumnEntry& c) {
-        AppendPrefix(o, c.table);
+    const auto appendReference = [&](detail::Writer& o, const SelectColumnEntry& c) {
+        appendPrefix(o, c.table);
         o.append(c.alias.empty() ? c.name : c.alias);
     };
     detail::AppendWhere(

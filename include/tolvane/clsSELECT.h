@@ -175,7 +175,6 @@ class TOLVANE_API clsSELECT {
     void IndexTables();
     const std::string& PrefixOf(std::size_t table) const noexcept;
     std::size_t PrefixSize(std::size_t table) const noexcept;
-    void AppendPrefix(detail::Writer& out, std::size_t table) const;
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
 
     std::vector<TableEntry> tables_;

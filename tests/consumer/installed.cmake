@@ -44,7 +44,7 @@ function(check_installation prefix libdir linkage)
             message(FATAL_ERROR "${include}/${header} differs from its source")
         endif()
         # The machinery that writes a statement is private to the library.
-        file(STRINGS ${include}/${header} machinery REGEX "class Writer |AppendList|AppendWhere|BuildText|BuildStatement|EstimateValueSize")
+        file(STRINGS ${include}/${header} machinery REGEX "Writer|AppendList|AppendWhere|BuildText|BuildStatement|EstimateValueSize|SizeOf")
         if(machinery)
             message(FATAL_ERROR "${include}/${header} holds build machinery: ${machinery}")
         endif()

@@ -10,9 +10,8 @@
 
 namespace tolvane::detail {
 
-// Defined by the library's sources; named here only by the builders'
-// private declarations.
-class Writer;
+// How one build writes its values; defined by the library's sources and
+// named here only by the builders' private declarations.
 struct Rendering;
 
 // Positions in a list count in 16 bits, signed. A build walks each list with
