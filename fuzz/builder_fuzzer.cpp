@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
 #include <tolvane/clsDELETE.h>
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "FuzzSupport.h"
 
 using namespace tolvane;
 using namespace tolvane::fuzz;
@@ -113,7 +113,9 @@ struct DeleteModel {
     std::string table, alias, custom;
     std::vector<Condition> conditions;
 
+    // Nothing without a condition: a DELETE names the rows it deletes.
     std::string Build() const try {
+        if (custom.empty() && conditions.empty()) return {};
         std::string out = "DELETE FROM " + table;
         if (!alias.empty()) out += " " + alias;
         return out + Where((alias.empty() ? table : alias) + ".", custom, conditions);

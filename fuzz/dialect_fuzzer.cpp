@@ -12,8 +12,12 @@
 //   - both builds fail for the same values, except for a NUL byte in a quoted
 //     text under SQLite and PostgreSQL, which fails the literal build only.
 //
+//   - a DELETE without a condition builds nothing, in every way.
+//
 // Names, custom conditions and raw texts never hold "?" or "$", so every one
-// of those in a statement with parameters is a placeholder.
+// of those in a statement with parameters is a placeholder. Where they hold
+// what opens a quote or a comment, or names a placeholder to SQLite, a build
+// with parameters may refuse them (see Special).
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -42,6 +46,22 @@ namespace {
 std::string WithoutPlaceholders(std::string s) {
     for (char& c : s)
         if (c == '?' || c == '$') c = '_';
+    return s;
+}
+
+// Whether a raw text holds what an engine's parser may read as the start of
+// a quoted text, a quoted name, a comment or a named placeholder. A build
+// with parameters refuses a statement whose placeholders the engine would
+// not find one for one (see the placeholder tests), so a builder that holds
+// such a text may fail its builds with parameters; when they succeed, every
+// invariant below still holds.
+bool Special(std::string_view s) {
+    return s.find_first_of("'\"`[#-/:@\\") != std::string_view::npos;
+}
+
+// The text, noting in `special` whether it is Special.
+std::string Noted(bool& special, std::string s) {
+    special = special || Special(s);
     return s;
 }
 
@@ -112,6 +132,12 @@ StoredValue AnyStoredValue(FuzzInput& in) {
     if (v.bDoNotTranslate && v.varVal.kind() == SqlValue::Kind::Text)
         v.varVal = WithoutPlaceholders(std::string(v.varVal.text()));
     return v;
+}
+
+// Whether a raw value's text is Special: a date-time's "13:05" is a named
+// placeholder to SQLite, for one.
+bool RawSpecial(const StoredValue& v) {
+    return v.bDoNotTranslate && !v.varVal.IsNull() && Special(TextForm(v.varVal));
 }
 
 // ---- What the rules give --------------------------------------------------------
@@ -230,8 +256,11 @@ std::string ExpectedLiteral(const SqlParameter& p, SqlDataType type, SqlDialect 
             break;
     }
     if (type == dtStandard) return d == SqlDialect::Standard ? p.text : quoted(p.text);
-    if (d != SqlDialect::MySQL) return quoted(p.text);
-    std::string out = "'";
+    const bool escapeString = d == SqlDialect::PostgreSQL && p.text.find('\\') != std::string::npos;
+    if (d != SqlDialect::MySQL && !escapeString) return quoted(p.text);
+    // MySQL's literal, and PostgreSQL's escape string for a text with a
+    // backslash (which holds no NUL: that fails the literal build).
+    std::string out = escapeString ? "E'" : "'";
     for (const char c : p.text) {
         if (c == '\'' || c == '\\')
             out.append(2, c);
@@ -254,9 +283,11 @@ std::string Describe(SqlDialect d, const std::string& literal, const SqlStatemen
 }
 
 // `written` are the values a build writes, in the order it writes them.
+// `noCondition`: a DELETE without a condition, which builds nothing.
+// `special`: the builder holds a Special raw text (see Special).
 void CheckDialect(SqlDialect d, const std::vector<StoredValue>& written, const std::string& literal,
-                  const SqlStatement& st) {
-    bool fails = false, nulByte = false;
+                  const SqlStatement& st, bool noCondition, bool special) {
+    bool fails = noCondition, nulByte = false;
     std::vector<SqlParameter> expected;
     std::vector<const StoredValue*> sources;  // the value of each parameter
     for (const StoredValue& v : written) {
@@ -272,6 +303,7 @@ void CheckDialect(SqlDialect d, const std::vector<StoredValue>& written, const s
         if (!ok) Fail(what, Describe(d, literal, st));
     };
     check(literal.empty() == (fails || nulByte), "the literal build fails for the wrong values");
+    if (special && !fails && st == SqlStatement{}) return;
     check(st.text.empty() == fails, "the build with parameters fails for the wrong values");
     if (fails) {
         check(st.parameters.empty(), "a failed build has parameters");
@@ -302,14 +334,16 @@ void CheckDialect(SqlDialect d, const std::vector<StoredValue>& written, const s
 // Checks one builder over every dialect: its literal builds, its builds with
 // parameters, and the build without a dialect (Builds.h).
 template <class Builder>
-void CheckBuilder(const Builder& b, const std::vector<StoredValue>& written) {
+void CheckBuilder(const Builder& b, const std::vector<StoredValue>& written, bool special,
+                  bool noCondition = false) {
     const std::string plain = PlainBuild(b);
     const std::string standard = Built(b, SqlDialect::Standard, Way::Literal).text;
     if (standard != plain)
         Fail("the Standard dialect differs from the build without a dialect",
              "<" + plain + ">\n  Standard: <" + standard + ">");
     for (const SqlDialect d : kDialects)
-        CheckDialect(d, written, Built(b, d, Way::Literal).text, Built(b, d, Way::Parameters));
+        CheckDialect(d, written, Built(b, d, Way::Literal).text, Built(b, d, Way::Parameters),
+                     noCondition, special);
 }
 
 // The values each builder writes, in the order it writes them: INSERT its
@@ -320,6 +354,7 @@ struct Written {
     std::vector<StoredValue> insertValues, updateSets, updateConditions, selectConditions,
         deleteConditions;
     bool updateCustom = false, selectCustom = false, deleteCustom = false;
+    bool insertSpecial = false, updateSpecial = false, selectSpecial = false, deleteSpecial = false;
 
     std::vector<StoredValue> Update() const {
         std::vector<StoredValue> out = updateSets;
@@ -345,22 +380,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Written w;
 
     const auto checkAll = [&] {
-        CheckBuilder(ins, w.insertValues);
-        CheckBuilder(upd, w.Update());
-        CheckBuilder(sel, w.Select());
-        CheckBuilder(del, w.Delete());
+        CheckBuilder(ins, w.insertValues, w.insertSpecial);
+        CheckBuilder(upd, w.Update(), w.updateSpecial);
+        CheckBuilder(sel, w.Select(), w.selectSpecial);
+        CheckBuilder(del, w.Delete(), w.deleteSpecial,
+                     !w.deleteCustom && w.deleteConditions.empty());
     };
 
     for (int step = 0; step < 128 && !in.empty(); ++step) {
         switch (in.Byte() % 15) {
             case 0:
-                ins.AddTable(Name(in));
+                ins.AddTable(Noted(w.insertSpecial, Name(in)));
                 break;
             case 1:
-                ins.AddColumn(Name(in));
+                ins.AddColumn(Noted(w.insertSpecial, Name(in)));
                 break;
             case 2: {
                 StoredValue v = AnyStoredValue(in);
+                w.insertSpecial = w.insertSpecial || RawSpecial(v);
                 try {
                     ins.AddValue(v.varVal, v.eValDataType, v.bDoNotTranslate);
                     w.insertValues.push_back(std::move(v));
@@ -370,58 +407,73 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 3: {
-                const std::string t = Name(in), a = Name(in);
+                const std::string t = Noted(w.updateSpecial, Name(in)),
+                                  a = Noted(w.updateSpecial, Name(in));
                 upd.AddTable(t, a);
                 break;
             }
             case 4: {
-                const std::string c = Name(in);
+                const std::string c = Noted(w.updateSpecial, Name(in));
                 StoredValue v = AnyStoredValue(in);
+                w.updateSpecial = w.updateSpecial || RawSpecial(v);
                 upd.AddUpdateColumn(c, v.varVal, v.eValDataType, v.bDoNotTranslate);
                 if (!c.empty()) w.updateSets.push_back(std::move(v));
                 break;
             }
             case 5: {
-                const std::string c = Name(in);
+                const std::string c = Noted(w.updateSpecial, Name(in));
                 const SqlOperator op = in.Operator();
                 StoredValue v = AnyStoredValue(in);
+                w.updateSpecial = w.updateSpecial || RawSpecial(v);
                 upd.AddConditionColumn(c, op, v.varVal, v.eValDataType, v.bDoNotTranslate);
                 if (!c.empty()) w.updateConditions.push_back(std::move(v));
                 break;
             }
             case 6: {
-                const std::string s = WithoutPlaceholders(std::string(in.Text()));
+                const std::string s =
+                    Noted(w.updateSpecial, WithoutPlaceholders(std::string(in.Text())));
                 upd.AddCustomCondition(s);
                 w.updateCustom = w.updateCustom || !s.empty();
                 break;
             }
             case 7: {
-                const std::string t = Name(in), a = Name(in);
+                const std::string t = Noted(w.selectSpecial, Name(in)),
+                                  a = Noted(w.selectSpecial, Name(in));
                 sel.AddTable(t, a);
                 break;
             }
             case 8: {
-                const std::string c = Name(in), t = Name(in), ca = Name(in), ta = Name(in);
+                const std::string c = Noted(w.selectSpecial, Name(in)),
+                                  t = Noted(w.selectSpecial, Name(in)),
+                                  ca = Noted(w.selectSpecial, Name(in)),
+                                  ta = Noted(w.selectSpecial, Name(in));
                 sel.AddSelectColumn(c, t, ca, ta);
                 break;
             }
             case 9: {
-                const std::string c = Name(in), ca = Name(in), t = Name(in), ta = Name(in);
+                const std::string c = Noted(w.selectSpecial, Name(in)),
+                                  ca = Noted(w.selectSpecial, Name(in)),
+                                  t = Noted(w.selectSpecial, Name(in)),
+                                  ta = Noted(w.selectSpecial, Name(in));
                 sel.AddOrderColumn(c, ca, t, ta, static_cast<SqlOrder>(in.Byte() % 4));
                 break;
             }
             case 10: {
-                const std::string c = Name(in);
+                const std::string c = Noted(w.selectSpecial, Name(in));
                 const SqlOperator op = in.Operator();
                 StoredValue v = AnyStoredValue(in);
-                const std::string ca = Name(in), t = Name(in), ta = Name(in);
+                w.selectSpecial = w.selectSpecial || RawSpecial(v);
+                const std::string ca = Noted(w.selectSpecial, Name(in)),
+                                  t = Noted(w.selectSpecial, Name(in)),
+                                  ta = Noted(w.selectSpecial, Name(in));
                 sel.AddConditionColumn(c, op, v.varVal, v.eValDataType, v.bDoNotTranslate, ca, t,
                                        ta);
                 if (!c.empty()) w.selectConditions.push_back(std::move(v));
                 break;
             }
             case 11: {
-                const std::string s = WithoutPlaceholders(std::string(in.Text()));
+                const std::string s =
+                    Noted(w.selectSpecial, WithoutPlaceholders(std::string(in.Text())));
                 sel.AddCustomCondition(s);
                 w.selectCustom = w.selectCustom || !s.empty();
                 break;
@@ -446,20 +498,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 13:  // DELETE
                 switch (in.Byte() % 4) {
                     case 0: {
-                        const std::string t = Name(in), a = Name(in);
+                        const std::string t = Noted(w.deleteSpecial, Name(in)),
+                                          a = Noted(w.deleteSpecial, Name(in));
                         del.AddTable(t, a);
                         break;
                     }
                     case 1: {
-                        const std::string c = Name(in);
+                        const std::string c = Noted(w.deleteSpecial, Name(in));
                         const SqlOperator op = in.Operator();
                         StoredValue v = AnyStoredValue(in);
+                        w.deleteSpecial = w.deleteSpecial || RawSpecial(v);
                         del.AddConditionColumn(c, op, v.varVal, v.eValDataType, v.bDoNotTranslate);
                         if (!c.empty()) w.deleteConditions.push_back(std::move(v));
                         break;
                     }
                     case 2: {
-                        const std::string s = WithoutPlaceholders(std::string(in.Text()));
+                        const std::string s =
+                            Noted(w.deleteSpecial, WithoutPlaceholders(std::string(in.Text())));
                         del.AddCustomCondition(s);
                         w.deleteCustom = w.deleteCustom || !s.empty();
                         break;

@@ -13,6 +13,7 @@
 #include <tolvane/detail/Records.h>
 
 #include "Dialect.h"
+#include "Placeholders.h"
 #include "Rendering.h"
 #include "Writer.h"
 
@@ -107,11 +108,17 @@ std::string BuildText(BuildInto&& build, SqlDialect dialect) noexcept {
         return {};
     }
 }
+// A build with parameters fails, too, when the engine would not find exactly
+// its placeholders in the text: a raw piece that holds one of its own would
+// take a parameter meant for another, or open a quote or comment that hides
+// one (see CountPlaceholders).
 template <class BuildInto>
 SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect) noexcept {
     try {
         SqlStatement st;
-        build(st.text, Rendering{&RulesOf(dialect), &st.parameters});
+        const DialectRules& rules = RulesOf(dialect);
+        build(st.text, Rendering{&rules, &st.parameters});
+        if (CountPlaceholders(st.text, rules) != st.parameters.size()) return {};
         return st;
     } catch (...) {
         return {};

@@ -38,9 +38,10 @@ constexpr std::array<DialectRules, 4> kRules = {{
      .lexis = {.placeholders = R::PlaceholderTokens::Named,
                .backtickIdentifiers = true,
                .bracketIdentifiers = true}},
-    // PostgreSQL: text cannot hold a NUL; booleans are words; UPDATE as in
-    // SQLite.
-    {.quote = R::Quote::Doubled,
+    // PostgreSQL: text cannot hold a NUL; a text with a backslash is an
+    // escape string, the same under either standard_conforming_strings;
+    // booleans are words; UPDATE as in SQLite.
+    {.quote = R::Quote::EscapeString,
      .nul = R::Nul::Fail,
      .isoDates = true,
      .quotedStandardNumber = true,

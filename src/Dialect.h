@@ -11,9 +11,12 @@
 namespace tolvane::detail {
 
 struct DialectRules {
-    // How a text literal is quoted: apostrophes doubled, or apostrophes and
-    // backslashes doubled with a NUL byte written as \0.
-    enum class Quote : std::uint8_t { Doubled, Backslash };
+    // How a text literal is quoted: apostrophes doubled; or apostrophes and
+    // backslashes doubled with a NUL byte written as \0; or apostrophes
+    // doubled and a text that holds a backslash written as an escape string,
+    // E'...' with backslashes doubled too, which reads the same whether the
+    // session takes a backslash in '...' as a character or as an escape.
+    enum class Quote : std::uint8_t { Doubled, Backslash, EscapeString };
     // What a NUL byte in a text literal does where Quote::Doubled quotes it:
     // goes in unchanged, or fails the build (the engine would stop reading
     // at it, or cannot store it).

@@ -10,16 +10,16 @@ bool IsDigit(unsigned char c) {
 }
 
 // Letters, "_" and every byte of a multi-byte UTF-8 character start a name;
-// digits and "$" may follow.
+// digits may follow, and "$" too where the engine takes it in a name.
 bool IsNameStart(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
 }
-bool IsNameChar(unsigned char c) {
-    return IsNameStart(c) || IsDigit(c) || c == '$';
+bool IsNameChar(unsigned char c, bool dollar = true) {
+    return IsNameStart(c) || IsDigit(c) || (dollar && c == '$');
 }
 
-std::size_t SkipName(std::string_view s, std::size_t i) {
-    while (i < s.size() && IsNameChar(static_cast<unsigned char>(s[i])))
+std::size_t SkipName(std::string_view s, std::size_t i, bool dollar = true) {
+    while (i < s.size() && IsNameChar(static_cast<unsigned char>(s[i]), dollar))
         ++i;
     return i;
 }
@@ -159,7 +159,13 @@ std::size_t CountPlaceholders(std::string_view s, const DialectRules& rules) noe
                 break;
             default:
                 if (IsNameStart(c)) {
-                    const std::size_t end = SkipName(s, i);
+                    // Where placeholders are "$n", "$" ends a name here: the
+                    // builder's own placeholder right after a column (an
+                    // operator code outside the table writes it there) is
+                    // then counted, and a raw name such as a$1, which the
+                    // engine reads as one name, makes the build fail rather
+                    // than be taken for one.
+                    const std::size_t end = SkipName(s, i, x.placeholders != Tokens::Numbered);
                     // E'...', where a backslash escapes.
                     if (x.escapeStrings && end == i + 1 && (c == 'E' || c == 'e') && end < n &&
                         s[end] == '\'') {

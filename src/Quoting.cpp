@@ -109,6 +109,13 @@ void AppendTextLiteral(Writer& out, std::string_view text, const DialectRules& r
     }
     if (rules.nul == DialectRules::Nul::Fail && std::memchr(text.data(), '\0', text.size()))
         throw SqlRenderError("text holds a NUL byte");
+    if (rules.quote == DialectRules::Quote::EscapeString &&
+        std::memchr(text.data(), '\\', text.size())) {
+        // No NUL gets here, so the \0 of the backslash quoting never does.
+        out.push_back('E');
+        AppendQuotedBackslash(out, text);
+        return;
+    }
     AppendQuoted(out, text);
 }
 

@@ -14,6 +14,9 @@ namespace tolvane::detail {
 //   Quote::Backslash  apostrophes and backslashes doubled, a NUL byte
 //                     written as \0 (MySQL and MariaDB under a sql_mode
 //                     without NO_BACKSLASH_ESCAPES):  a\'b  ->  'a\\''b'
+//   Quote::EscapeString  as Doubled, but a text with a backslash as an
+//                     escape string with backslashes doubled as well:
+//                     C:\temp  ->  E'C:\\temp'
 // Throws SqlRenderError for a NUL byte under Nul::Fail.
 void AppendTextLiteral(Writer& out, std::string_view text, const DialectRules& rules);
 

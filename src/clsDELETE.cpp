@@ -55,6 +55,11 @@ void clsDELETE::ClearSQL() {
 }
 
 void clsDELETE::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
+    // Every row only when the caller says so, with a condition of its own
+    // ("1 = 1"): a forgotten condition, or one whose column name came out
+    // empty, must not delete the whole table.
+    if (conditions_.empty() && customCondition_.empty())
+        throw SqlRenderError("DELETE without a condition");
     using DeleteAlias = detail::DialectRules::DeleteAlias;
     const DeleteAlias form = rendering.rules->deleteAlias;
     const std::string_view prefix = tableAlias_.empty() ? tableName_ : tableAlias_;

@@ -487,7 +487,13 @@ struct DeleteTraits {
     using Builder = clsDELETE;
     static constexpr const char* kName = "clsDELETE";
 
-    static void Observe(const clsDELETE&, Snapshot&) {}
+    // A DELETE without a condition builds nothing, so its builds do not show
+    // the table it holds: a copy with a condition does.
+    static void Observe(const clsDELETE& b, Snapshot& s) {
+        clsDELETE shown = b;
+        shown.AddConditionColumn("observed", opEqual, 1, dtNumber);
+        s.resolution = shown.BuildDELETE();
+    }
 
     static void Fill(clsDELETE& b, int level) {
         if (level == 0) return;
@@ -704,7 +710,9 @@ TYPED_TEST(OutOfMemoryTest, BuildIsWholeOrEmpty) {
         for (const BuildCall<Builder>& call : BuildCalls<TypeParam>()) {
             SCOPED_TRACE(call.name + " at fill level " + std::to_string(level));
             const SqlStatement whole = call.build(b);
-            ASSERT_FALSE(whole.text.empty());
+            // An empty DELETE has no condition, and builds nothing.
+            ASSERT_TRUE(!whole.text.empty() ||
+                        (level == 0 && TypeParam::kName == std::string_view("clsDELETE")));
             bool ok = true;
             Sweep([&](Failing failing, std::size_t n) {
                 std::optional<SqlStatement> got;

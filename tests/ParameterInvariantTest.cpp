@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tolvane/SqlRender.h>
@@ -224,6 +225,10 @@ const std::vector<Entry>& Entries() {
 // One builder filled at random, with the values it writes in written order.
 struct RandomBuild {
     std::string description;  // the calls, for failure messages
+    // A raw piece (a name, a raw value) holds an apostrophe, which the engine
+    // reads as the start or end of a quoted text: placeholders may then hide
+    // in it, and a build with parameters may fail for that.
+    bool rawQuote = false;
     std::vector<const Entry*> written;
     std::function<std::string()> plain;
     std::function<SqlStatement(SqlDialect, Way)> built;
@@ -243,15 +248,25 @@ class Filler {
     std::size_t Below(std::size_t n) {
         return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
     }
-    const Entry& AnyEntry() { return Entries()[Below(Entries().size())]; }
     std::string AnyName() {
         static const char* const kNames[] = {"t", "a", "Field_1", "x y", "o'k", ""};
-        return kNames[Below(std::size(kNames))];
+        std::string name = kNames[Below(std::size(kNames))];
+        quoted_ = quoted_ || name.find('\'') != std::string::npos;
+        return name;
     }
+    const Entry& AnyEntry() {
+        const Entry& e = Entries()[Below(Entries().size())];
+        quoted_ = quoted_ || (e.raw && e.value.text().find('\'') != std::string_view::npos);
+        return e;
+    }
+    // Whether a name or raw value handed out since the last call held an
+    // apostrophe.
+    bool TakeQuoted() { return std::exchange(quoted_, false); }
     SqlOperator AnyOperator() { return static_cast<SqlOperator>(Below(11)); }  // 0 to 10
 
   private:
     std::mt19937_64 rng_;
+    bool quoted_ = false;
 };
 
 RandomBuild RandomInsert(Filler& f) {
@@ -267,6 +282,7 @@ RandomBuild RandomInsert(Filler& f) {
         r.written.push_back(&e);
         r.description += std::string(" value<") + e.name + ">";
     }
+    r.rawQuote = f.TakeQuoted();
     SetBuilds(r, b);
     return r;
 }
@@ -300,6 +316,7 @@ RandomBuild RandomUpdate(Filler& f) {
     } else {
         r.written.insert(r.written.end(), conditions.begin(), conditions.end());
     }
+    r.rawQuote = f.TakeQuoted();
     SetBuilds(r, b);
     return r;
 }
@@ -328,6 +345,7 @@ RandomBuild RandomSelect(Filler& f) {
     } else {
         r.written = conditions;
     }
+    r.rawQuote = f.TakeQuoted();
     SetBuilds(r, b);
     return r;
 }
@@ -356,6 +374,7 @@ void CheckInvariant(const RandomBuild& r) {
             EXPECT_EQ(SqlStatement{}, st);
             continue;
         }
+        if (r.rawQuote && st == SqlStatement{}) continue;  // see RandomBuild::rawQuote
         EXPECT_EQ(expected, st.parameters);
         ASSERT_FALSE(st.text.empty());
         if (literalFails) {

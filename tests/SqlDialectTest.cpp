@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "BuilderTestSupport.h"
-#include "DialectSupport.h"
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "BuilderTestSupport.h"
+#include "DialectSupport.h"
 
 namespace tolvane {
 namespace {
@@ -70,10 +70,15 @@ TEST(SqlDialectTest, RendersValuesForTheEngine) {
         {"apostrophe", "it's", dtString, false, kPostgreSQL, "'it''s'"},
         {"apostrophe", "it's", dtString, false, kMySQL, "'it''s'"},
         {"backslash", R"(a\b)", dtString, false, kSQLite, R"('a\b')"},
-        {"backslash", R"(a\b)", dtString, false, kPostgreSQL, R"('a\b')"},
+        // PostgreSQL writes a text with a backslash as an escape string,
+        // which reads the same whatever standard_conforming_strings is.
+        {"backslash", R"(a\b)", dtString, false, kPostgreSQL, R"(E'a\\b')"},
+        {"backslashes", R"(C:\temp\new)", dtString, false, kPostgreSQL, R"(E'C:\\temp\\new')"},
+        {"backslash and apostrophe", R"(it's\)", dtString, false, kPostgreSQL, R"(E'it''s\\')"},
         {"backslash", R"(a\b)", dtString, false, kMySQL, R"('a\\b')"},
         {"breakout", R"(\' OR 1=1 -- )", dtString, false, kMySQL, R"('\\'' OR 1=1 -- ')"},
-        {"breakout", R"(\' OR 1=1 -- )", dtString, false, kPostgreSQL, R"('\'' OR 1=1 -- ')"},
+        {"breakout", R"(\' OR 1=1 -- )", dtString, false, kPostgreSQL, R"(E'\\'' OR 1=1 -- ')"},
+        {"breakout", R"(\' OR 1=1 -- )", dtString, false, kSQLite, R"('\'' OR 1=1 -- ')"},
         {"NUL", kNul, dtString, false, kSQLite, "", true},
         {"NUL", kNul, dtString, false, kPostgreSQL, "", true},
         {"NUL", kNul, dtString, false, kMySQL, R"('a\0b')"},
@@ -140,7 +145,7 @@ TEST(SqlDialectTest, UpdateHeadAndSetColumnsFollowTheEngine) {
     u.AddTable("t", "a");
     EXPECT_EQ(Shown(R"(UPDATE t AS a SET v = 'x\y', b = 0 WHERE a.id = 1)"),
               Shown(u.BuildUPDATE(kSQLite)));
-    EXPECT_EQ(Shown(R"(UPDATE t AS a SET v = 'x\y', b = FALSE WHERE a.id = 1)"),
+    EXPECT_EQ(Shown(R"(UPDATE t AS a SET v = E'x\\y', b = FALSE WHERE a.id = 1)"),
               Shown(u.BuildUPDATE(kPostgreSQL)));
     EXPECT_EQ(Shown(R"(UPDATE t a SET a.v = 'x\\y', a.b = 0 WHERE a.id = 1)"),
               Shown(u.BuildUPDATE(kMySQL)));
@@ -150,7 +155,7 @@ TEST(SqlDialectTest, UpdateHeadAndSetColumnsFollowTheEngine) {
     EXPECT_EQ(Shown(R"(UPDATE t SET v = 'x\y', b = 0 WHERE t.id = 1)"),
               Shown(u.BuildUPDATE(kSQLite)));
     u.AddCustomCondition("t.id > 0");
-    EXPECT_EQ(Shown(R"(UPDATE t SET v = 'x\y', b = FALSE WHERE t.id > 0 )"),
+    EXPECT_EQ(Shown(R"(UPDATE t SET v = E'x\\y', b = FALSE WHERE t.id > 0 )"),
               Shown(u.BuildUPDATE(kPostgreSQL)));
 }
 

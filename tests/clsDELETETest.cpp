@@ -1,6 +1,7 @@
 #include <tolvane/clsDELETE.h>
 
 #include "BuilderTestSupport.h"
+#include "DialectSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,16 @@ using BuildCase = buildertest::BuildCase<clsDELETE>;
 
 TEST(clsDELETETest, BuildsExactText) {
     const BuildCase cases[] = {
-        {"new object", [](clsDELETE&) {}, "DELETE FROM "},
-        {"table only", [](clsDELETE& d) { d.AddTable("t"); }, "DELETE FROM t"},
+        // A DELETE names the rows it deletes: without a condition it builds
+        // nothing (see NoConditionBuildsNothingInEveryWay).
+        {"new object", [](clsDELETE&) {}, ""},
+        {"table only", [](clsDELETE& d) { d.AddTable("t"); }, ""},
+        {"every row, when asked for",
+         [](clsDELETE& d) {
+             d.AddTable("t");
+             d.AddCustomCondition("1 = 1");
+         },
+         "DELETE FROM t WHERE 1 = 1 "},
         {"one condition",
          [](clsDELETE& d) {
              d.AddTable("t");
@@ -64,8 +73,15 @@ TEST(clsDELETETest, BuildsExactText) {
              d.AddTable("", "b");
              d.AddConditionColumn("", opEqual, 1, dtNumber);
              d.AddCustomCondition("");
+             d.AddConditionColumn("id", opEqual, 1, dtNumber);
          },
-         "DELETE FROM t a"},
+         "DELETE FROM t a WHERE a.id = 1"},
+        {"a condition without a column name is no condition",
+         [](clsDELETE& d) {
+             d.AddTable("t");
+             d.AddConditionColumn("", opEqual, 42, dtNumber);
+         },
+         ""},
         {"empty custom condition keeps the earlier one",
          [](clsDELETE& d) {
              d.AddTable("t");
@@ -82,13 +98,13 @@ TEST(clsDELETETest, BuildsExactText) {
              d.AddCustomCondition("a.id > 0");
          },
          "DELETE FROM t a WHERE a.id > 0 "},
-        {"custom condition kept by ClearSQL, conditions emptied",
+        {"ClearSQL empties the conditions, so nothing builds",
          [](clsDELETE& d) {
              d.AddTable("t");
              d.AddConditionColumn("id", opEqual, 1, dtNumber);
              d.ClearSQL();
          },
-         "DELETE FROM t"},
+         ""},
     };
     for (const BuildCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,6 +114,23 @@ TEST(clsDELETETest, BuildsExactText) {
         EXPECT_EQ(Shown(c.expected), Shown(d.BuildDELETE()));  // building changes nothing
         EXPECT_EQ(Shown(c.expected), Shown(d.BuildDELETE(SqlDialect::Standard)));
     }
+}
+
+TEST(clsDELETETest, NoConditionBuildsNothingInEveryWay) {
+    clsDELETE d;
+    d.AddTable("t", "a");
+    for (const SqlDialect dialect : dialectcheck::kDialects) {
+        SCOPED_TRACE(dialectcheck::DialectName(dialect));
+        EXPECT_EQ("", d.BuildDELETE(dialect));
+        EXPECT_EQ(SqlStatement{}, d.BuildDELETEWithParameters(dialect));
+    }
+    EXPECT_EQ("", d.BuildDELETE());
+    // A condition makes it build again, in every way.
+    d.AddConditionColumn("id", opEqual, 7, dtNumber);
+    EXPECT_EQ("DELETE FROM t a WHERE a.id = 7", d.BuildDELETE());
+    EXPECT_EQ((SqlStatement{"DELETE FROM t AS a WHERE a.id = $1",
+                            {{SqlParameter::Type::Number, "7"}}}),
+              d.BuildDELETEWithParameters(SqlDialect::PostgreSQL));
 }
 
 TEST(clsDELETETest, CustomConditionSurvivesClearSQL) {
@@ -148,8 +181,8 @@ TEST(clsDELETETest, DialectsWriteTheAliasAsTheEngineTakesIt) {
     const Case cases[] = {
         {SqlDialect::SQLite, R"(DELETE FROM t AS a WHERE a.s = 'it''s\' AND a.b = 1)",
          R"(DELETE FROM t WHERE t.s = 'it''s\' AND t.b = 1)"},
-        {SqlDialect::PostgreSQL, R"(DELETE FROM t AS a WHERE a.s = 'it''s\' AND a.b = TRUE)",
-         R"(DELETE FROM t WHERE t.s = 'it''s\' AND t.b = TRUE)"},
+        {SqlDialect::PostgreSQL, R"(DELETE FROM t AS a WHERE a.s = E'it''s\\' AND a.b = TRUE)",
+         R"(DELETE FROM t WHERE t.s = E'it''s\\' AND t.b = TRUE)"},
         {SqlDialect::MySQL, R"(DELETE a FROM t AS a WHERE a.s = 'it''s\\' AND a.b = 1)",
          R"(DELETE FROM t WHERE t.s = 'it''s\\' AND t.b = 1)"},
         {SqlDialect::Standard, R"(DELETE FROM t a WHERE a.s = 'it''s\' AND a.b = 1)",

@@ -70,15 +70,17 @@ TEST_F(SqliteBinding, BindingGivesEachParameterTypeItsSqliteValue) {
 
 TEST_F(SqliteBinding, BindingAndPreparingRefuseWhatDoesNotFit) {
     using Type = SqlParameter::Type;
-    // A "?" in a raw value is a placeholder of its own: one parameter too few.
+    // A "?" in a raw value is a placeholder of its own. The build refuses it
+    // now, but the helper keeps its own count check for a statement put
+    // together some other way: one parameter too few.
     clsSELECT sel;
     sel.AddTable("texts");
     sel.AddSelectColumn("id");
     sel.AddConditionColumn("s", opEqual, "?", dtString, true);
     sel.AddConditionColumn("id", opEqual, 1, dtNumber);
-    const SqlStatement counted = sel.BuildSELECTWithParameters(kSqlite);
-    ASSERT_EQ(counted.text, "SELECT id FROM texts  WHERE s = ? AND id = ?");
-    ASSERT_EQ(counted.parameters.size(), 1u);
+    ASSERT_EQ(sel.BuildSELECTWithParameters(kSqlite), SqlStatement{});
+    const SqlStatement counted{"SELECT id FROM texts  WHERE s = ? AND id = ?",
+                               {{Type::Number, "1"}}};
 
     sqlite3_stmt* stmt = reinterpret_cast<sqlite3_stmt*>(&stmt);
     EXPECT_EQ(sqlite::Prepare(db_, counted, &stmt), SQLITE_RANGE);

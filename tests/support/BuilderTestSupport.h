@@ -10,10 +10,27 @@
 
 #include <cstddef>
 #include <functional>
+#include <iterator>
+#include <ostream>
 #include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+namespace tolvane {
+
+// A statement in a failure message: its text between brackets, then each
+// parameter's type and text.
+inline void PrintTo(const SqlStatement& st, std::ostream* os) {
+    static const char* const kTypes[] = {"Text", "Number", "Date", "Boolean"};
+    *os << "[" << st.text << "]";
+    for (const SqlParameter& p : st.parameters) {
+        const auto type = static_cast<std::size_t>(p.type);
+        *os << " {" << (type < std::size(kTypes) ? kTypes[type] : "?") << " [" << p.text << "]}";
+    }
+}
+
+}  // namespace tolvane
 
 namespace buildertest {
 
