@@ -41,6 +41,19 @@ struct SqlParameter {
 
 // A statement whose values are placeholders: "?" for Standard, SQLite and
 // MySQL, "$1", "$2", ... for PostgreSQL, one per parameter, in order.
+//
+// A build gives one only when the engine would find exactly those
+// placeholders in its text. Names, custom conditions and raw values go into
+// the text as they are, so a build with parameters fails (empty text, no
+// parameters) when one of them holds what the dialect's engine reads as a
+// placeholder outside quoted texts, quoted names and comments, which would
+// take a parameter meant for another place: "?" for Standard and MySQL;
+// "?", "?NNN", ":name", "@name" and "$name" for SQLite (a raw date-time's
+// "13:05" is one); "$n" for PostgreSQL, inside a name too. It fails as well
+// when a raw piece opens a quote or a comment that hides a placeholder of
+// the builder's. "'why?'" is a quoted text and builds:
+//   AddCustomCondition("owner = $1")    PostgreSQL  ->  {}
+//   AddCustomCondition("note = 'why?'") SQLite      ->  "... WHERE note = 'why?' "
 struct SqlStatement {
     std::string text;                      // empty when the build fails
     std::vector<SqlParameter> parameters;  // in the order of their placeholders

@@ -62,11 +62,15 @@ class TOLVANE_API clsDELETE {
     // The statement: "DELETE FROM " and the table name (the blank stays when
     // the name is empty), " " and the alias if any, then the WHERE part. No
     // semicolon, no line break. Reads the state only.
-    //   new object  ->  "DELETE FROM "
     //   DELETE FROM t a WHERE a.id = 42
-    // Returns "" (never a partial statement) when a value cannot be rendered
-    // or the condition list, when it is written, holds 32,767 entries or
-    // more; 32,766 still build. A failed build changes nothing.
+    // A DELETE names the rows it deletes: without a condition and without a
+    // custom condition it builds nothing, in every way of building, so that
+    // a forgotten condition (or one whose column name came out empty, which
+    // stores nothing) never deletes every row. To delete every row, say so:
+    //   AddTable("t"); AddCustomCondition("1 = 1")  ->  "DELETE FROM t WHERE 1 = 1 "
+    // Returns "" (never a partial statement) as well when a value cannot be
+    // rendered or the condition list, when it is written, holds 32,767
+    // entries or more; 32,766 still build. A failed build changes nothing.
     std::string BuildDELETE() const;
 
     // The statement for an engine (see SqlDialect). Values follow the
@@ -84,7 +88,9 @@ class TOLVANE_API clsDELETE {
     // value it writes as a non-empty literal, and those values as parameters
     // in placeholder order; raw values, empty values and unknown data type
     // codes stay as they are. Fails, with an empty text and no parameters,
-    // for the causes of the literal build but a NUL byte.
+    // for the causes of the literal build but a NUL byte, and when a raw
+    // piece holds what the engine reads as a placeholder (see
+    // SqlStatement).
     SqlStatement BuildDELETEWithParameters(SqlDialect dialect) const;
 
     // Empties the conditions. Table name, alias and custom condition stay.

@@ -72,7 +72,8 @@ class TOLVANE_API clsINSERT {
     // parameters in placeholder order. Raw values (bDoNotTranslate), empty
     // values and unknown data type codes are written as in the literal build
     // and add no parameter. Fails, with an empty text and no parameters, for
-    // the causes of the literal build but a NUL byte.
+    // the causes of the literal build but a NUL byte, and when a raw piece
+    // holds what the engine reads as a placeholder (see SqlStatement).
     //   PostgreSQL: "INSERT INTO t(a, b) VALUES($1, $2)", {Text "it's", Boolean "1"}
     SqlStatement BuildINSERTWithParameters(SqlDialect dialect) const;
 

@@ -130,7 +130,8 @@ class TOLVANE_API clsSELECT {
     // ... for PostgreSQL), and those values as parameters in placeholder
     // order; raw values, empty values and unknown data type codes stay as
     // they are. Fails, with an empty text and no parameters, for the causes
-    // of the literal build but a NUL byte.
+    // of the literal build but a NUL byte, and when a raw piece holds what
+    // the engine reads as a placeholder (see SqlStatement).
     //   PostgreSQL  ->  {"SELECT id FROM t  WHERE name = $1", {Text "O'Brien"}}
     SqlStatement BuildSELECTWithParameters(SqlDialect dialect) const;
 

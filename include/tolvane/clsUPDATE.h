@@ -103,7 +103,8 @@ class TOLVANE_API clsUPDATE {
     // value it writes as a non-empty literal, and those values as parameters
     // in placeholder order; raw values, empty values and unknown data type
     // codes stay as they are. Fails, with an empty text and no parameters,
-    // for the causes of the literal build but a NUL byte.
+    // for the causes of the literal build but a NUL byte, and when a raw
+    // piece holds what the engine reads as a placeholder (see SqlStatement).
     SqlStatement BuildUPDATEWithParameters(SqlDialect dialect) const;
 
     // Empties the SET items and the conditions. Table name, alias and custom
