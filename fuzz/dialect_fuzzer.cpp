@@ -303,8 +303,9 @@ void CheckDialect(SqlDialect d, const std::vector<StoredValue>& written, const s
         if (!ok) Fail(what, Describe(d, literal, st));
     };
     check(literal.empty() == (fails || nulByte), "the literal build fails for the wrong values");
-    if (special && !fails && st == SqlStatement{}) return;
+    if (special && !fails && Failed(st)) return;
     check(st.text.empty() == fails, "the build with parameters fails for the wrong values");
+    check(st.error.empty() != st.text.empty(), "a build's reason does not match its outcome");
     if (fails) {
         check(st.parameters.empty(), "a failed build has parameters");
         return;

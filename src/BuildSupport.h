@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <tolvane/SqlStatement.h>
 #include <tolvane/SqlValue.h>
@@ -50,39 +52,107 @@ inline constexpr std::string_view kWhere = " WHERE ";
 inline constexpr std::string_view kAnd = " AND ";
 
 // Writes every item of `items` with writeItem(out, item), `separator` between
-// two items. Fails when the list is too long to build.
-template <class Range, class WriteItem>
-void AppendList(Writer& out, const Range& items, std::string_view separator,
-                WriteItem&& writeItem) {
-    CheckListLength(items.size());
-    bool first = true;
-    for (const auto& item : items) {
-        if (!first) out.append(separator);
-        first = false;
-        writeItem(out, item);
+// two items. Fails when the list is too long to build (`list` names it), and
+// when an item fails: the reason then starts with describe(i, item), the
+// item's place in words ("value 3", "condition 2 (people.id)"), i from 0.
+template <class Range, class WriteItem, class Describe>
+void AppendList(Writer& out, const Range& items, std::string_view separator, const char* list,
+                WriteItem&& writeItem, Describe&& describe) {
+    CheckListLength(items.size(), list);
+    std::size_t i = 0;
+    try {
+        for (; i < items.size(); ++i) {
+            if (i != 0) out.append(separator);
+            writeItem(out, items[i]);
+        }
+    } catch (const SqlRenderError& e) {
+        throw RenderFailure(e.what(), describe(i, items[i]) + ": " + ReasonOf(e));
     }
 }
+
+// The same, for a list whose items cannot fail.
+template <class Range, class WriteItem>
+void AppendList(Writer& out, const Range& items, std::string_view separator, const char* list,
+                WriteItem&& writeItem) {
+    CheckListLength(items.size(), list);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != 0) out.append(separator);
+        writeItem(out, items[i]);
+    }
+}
+
+// "condition 2 (people.id)": a condition's place, 1-based, and its column as
+// written, or "condition 2" for one without a column.
+inline std::string Place(const char* what, std::size_t i, std::string_view column = {}) {
+    std::string place = std::string(what) + " " + std::to_string(i + 1);
+    if (!column.empty()) place.append(" (").append(column).push_back(')');
+    return place;
+}
+
+// The IN list or condition text of a ListCondition, after its column
+// reference (none for a text). Fails for a value it cannot write.
+void AppendListCondition(Writer& out, const ListCondition& c, const Rendering& rendering);
+
+// What a ListCondition adds to a statement's size.
+std::size_t ListConditionSize(const ListCondition& c) noexcept;
 
 // The WHERE clause of SELECT, UPDATE and DELETE. A non-empty custom
 // condition is written as " WHERE <custom> " and the condition list is not
 // read at all; otherwise a non-empty list is written as " WHERE " followed by
-// each condition, " AND " between two. For each condition
-// writeColumn(out, entry) writes the column reference, and
-// comparisonOf(entry) gives the Comparison whose tail follows it.
-template <class Range, class WriteColumn, class ComparisonOf>
-void AppendWhere(Writer& out, std::string_view customCondition, const Range& conditions,
-                 const Rendering& rendering, WriteColumn&& writeColumn,
-                 ComparisonOf&& comparisonOf) {
+// each condition, " AND " between two. The list is the column comparisons
+// `conditions` with the list conditions `lists` among them, each in its
+// place (ListCondition::position), in the order added.
+//   writeColumn(out, entry)   writes a condition's column reference (also
+//                             of an IN list: entry.condition is its
+//                             ListCondition, entry.column its column)
+//   comparisonOf(entry)       a column condition's Comparison
+//   columnOf(entry)           the column as written, for reasons
+template <class Conditions, class Lists, class WriteColumn, class ComparisonOf, class ColumnOf>
+void AppendWhere(Writer& out, std::string_view customCondition, const Conditions& conditions,
+                 const Lists& lists, const Rendering& rendering, WriteColumn&& writeColumn,
+                 ComparisonOf&& comparisonOf, ColumnOf&& columnOf) {
     if (!customCondition.empty()) {
         out.append(kWhere).append(customCondition).push_back(' ');
         return;
     }
-    if (conditions.empty()) return;
+    const std::size_t count = conditions.size() + lists.size();
+    if (count == 0) return;
+    CheckListLength(count, "condition list");
     out.append(kWhere);
-    AppendList(out, conditions, kAnd, [&](Writer& o, const auto& entry) {
-        writeColumn(o, entry);
-        AppendComparison(o, comparisonOf(entry), rendering);
-    });
+    std::size_t written = 0;
+    std::size_t next = 0;  // the next of `lists`
+    const auto separate = [&] {
+        if (written++ != 0) out.append(kAnd);
+    };
+    const auto writeLists = [&](std::size_t position) {
+        for (; next < lists.size() && lists[next].condition.position <= position; ++next) {
+            const auto& entry = lists[next];
+            separate();
+            try {
+                // An empty list is no comparison of its column: "1 = 0".
+                if (entry.condition.kind != ListCondition::Kind::Text &&
+                    !entry.condition.values.empty())
+                    writeColumn(out, entry);
+                AppendListCondition(out, entry.condition, rendering);
+            } catch (const SqlRenderError& e) {
+                throw RenderFailure(e.what(), Place("condition", written - 1, columnOf(entry)) +
+                                                  ": " + ReasonOf(e));
+            }
+        }
+    };
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        writeLists(i);
+        const auto& entry = conditions[i];
+        separate();
+        try {
+            writeColumn(out, entry);
+            AppendComparison(out, comparisonOf(entry), rendering);
+        } catch (const SqlRenderError& e) {
+            throw RenderFailure(
+                e.what(), Place("condition", written - 1, columnOf(entry)) + ": " + ReasonOf(e));
+        }
+    }
+    writeLists(static_cast<std::size_t>(-1));
 }
 
 // The bytes of the WHERE clause: the custom condition when there is one,
@@ -95,37 +165,73 @@ inline std::size_t WhereSize(std::string_view customCondition,
 
 // ---- The frame of a build -------------------------------------------------
 
+// Why a build failed, for the caller who asked: the reason of what it
+// threw. Cannot throw itself: without memory for the reason, it is the one
+// that fits in a string's own room.
+inline void NoteFailure(std::string& error, const std::exception* e) noexcept {
+    try {
+        error = e ? ReasonOf(*e) : std::string("the build failed");
+    } catch (...) {
+        error.assign("out of memory");
+    }
+}
+
 // Builds with `build(out, rendering)`, which appends the whole statement or
 // throws; gives the text (empty after a throw, bad_alloc included) and, for
-// a build with parameters, the parameters that go with it.
+// a build with parameters, the parameters that go with it. The reason of a
+// failure goes to *error (cleared on success) when error is not null.
 template <class BuildInto>
-std::string BuildText(BuildInto&& build, SqlDialect dialect) noexcept {
+std::string BuildText(BuildInto&& build, SqlDialect dialect,
+                      std::string* error = nullptr) noexcept {
     try {
         std::string out;
         build(out, Rendering{&RulesOf(dialect), nullptr});
+        if (error) error->clear();
         return out;
+    } catch (const std::exception& e) {
+        if (error) NoteFailure(*error, &e);
     } catch (...) {
-        return {};
+        if (error) NoteFailure(*error, nullptr);
     }
+    return {};
 }
+
 // A build with parameters fails, too, when the engine would not find exactly
 // its placeholders in the text: a raw piece that holds one of its own would
 // take a parameter meant for another, or open a quote or comment that hides
-// one (see CountPlaceholders).
+// one (see CountPlaceholders). A failed build's reason is in its `error`.
 template <class BuildInto>
 SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect) noexcept {
+    SqlStatement failed;
     try {
         SqlStatement st;
         const DialectRules& rules = RulesOf(dialect);
         build(st.text, Rendering{&rules, &st.parameters});
-        if (CountPlaceholders(st.text, rules) != st.parameters.size()) return {};
-        return st;
+        const std::size_t found = CountPlaceholders(st.text, rules);
+        if (found == st.parameters.size()) return st;
+        throw RenderFailure(
+            "raw placeholder",
+            std::string(rules.name) + " would read " + std::to_string(found) +
+                " placeholders for " + std::to_string(st.parameters.size()) +
+                " parameters: a name, custom condition or raw value holds one of its own, or "
+                "a quote or comment that hides one");
+    } catch (const std::exception& e) {
+        NoteFailure(failed.error, &e);
     } catch (...) {
-        return {};
+        NoteFailure(failed.error, nullptr);
     }
+    return failed;
 }
 
 // ---- Updates of a builder's state -----------------------------------------
+
+// Leaves out the values whose text form is empty (nothing, the empty text),
+// as clsINSERT::AddValue does.
+inline void DropEmptyValues(std::vector<SqlValue>& values) noexcept {
+    std::erase_if(values, [](const SqlValue& v) {
+        return v.IsNothing() || (v.kind() == SqlValue::Kind::Text && v.text().empty());
+    });
+}
 
 // A list's first add makes room for this many entries, so a typical
 // statement's lists allocate once each instead of at 1, 2, 4 and 8 entries.

@@ -11,7 +11,9 @@ using R = DialectRules;
 // Rows in the order of SqlDialect's values.
 constexpr std::array<DialectRules, 4> kRules = {{
     // Standard: the builders' own output, standard SQL string literals.
-    {.quote = R::Quote::Doubled,
+    {.name = "Standard",
+     .identifierQuote = '"',
+     .quote = R::Quote::Doubled,
      .nul = R::Nul::Keep,
      .isoDates = false,
      .quotedStandardNumber = false,
@@ -25,7 +27,9 @@ constexpr std::array<DialectRules, 4> kRules = {{
     // SQLite: its parser stops at a NUL; UPDATE takes neither a qualified
     // SET column nor an alias without AS; besides "?" its parser reads
     // "?NNN", ":name", "@name" and "$name" as placeholders.
-    {.quote = R::Quote::Doubled,
+    {.name = "SQLite",
+     .identifierQuote = '"',
+     .quote = R::Quote::Doubled,
      .nul = R::Nul::Fail,
      .isoDates = true,
      .quotedStandardNumber = true,
@@ -41,7 +45,9 @@ constexpr std::array<DialectRules, 4> kRules = {{
     // PostgreSQL: text cannot hold a NUL; a text with a backslash is an
     // escape string, the same under either standard_conforming_strings;
     // booleans are words; UPDATE as in SQLite.
-    {.quote = R::Quote::EscapeString,
+    {.name = "PostgreSQL",
+     .identifierQuote = '"',
+     .quote = R::Quote::EscapeString,
      .nul = R::Nul::Fail,
      .isoDates = true,
      .quotedStandardNumber = true,
@@ -58,7 +64,9 @@ constexpr std::array<DialectRules, 4> kRules = {{
     // MySQL and MariaDB under a sql_mode without NO_BACKSLASH_ESCAPES: a
     // backslash escapes in a literal; DELETE takes an alias only in its
     // multi-table form.
-    {.quote = R::Quote::Backslash,
+    {.name = "MySQL",
+     .identifierQuote = '`',
+     .quote = R::Quote::Backslash,
      .nul = R::Nul::Keep,
      .isoDates = true,
      .quotedStandardNumber = true,

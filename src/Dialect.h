@@ -46,6 +46,8 @@ struct DialectRules {
     // form, the only one of its engine that takes an alias).
     enum class DeleteAlias : std::uint8_t { Plain, As, NamedTarget };
 
+    std::string_view name;  // in reasons: "SQLite"
+    char identifierQuote;   // the quote of a quoted name
     Quote quote;
     Nul nul;
     // 'yyyy-mm-dd' rather than 'mm/dd/yyyy', and only years 1 to 9999,

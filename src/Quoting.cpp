@@ -5,6 +5,8 @@
 
 #include <tolvane/SqlValue.h>
 
+#include "Rendering.h"
+
 #if defined(__SSE2__) && !defined(TOLVANE_PORTABLE_QUOTING)
 #define TOLVANE_QUOTE_SSE2 1
 #include <emmintrin.h>
@@ -108,7 +110,9 @@ void AppendTextLiteral(Writer& out, std::string_view text, const DialectRules& r
         return;
     }
     if (rules.nul == DialectRules::Nul::Fail && std::memchr(text.data(), '\0', text.size()))
-        throw SqlRenderError("text holds a NUL byte");
+        throw RenderFailure("text holds a NUL byte",
+                            "the text holds a NUL byte, which a text literal of " +
+                                std::string(rules.name) + " cannot hold");
     if (rules.quote == DialectRules::Quote::EscapeString &&
         std::memchr(text.data(), '\\', text.size())) {
         // No NUL gets here, so the \0 of the backslash quoting never does.

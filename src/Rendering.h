@@ -7,7 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tolvane/SqlStatement.h>
@@ -45,8 +48,30 @@ inline std::string_view OperatorSymbol(SqlOperator eOperator) noexcept {
     return code >= 1 && code <= 9 ? kSymbols[static_cast<std::size_t>(code)] : std::string_view();
 }
 
-// Throws SqlRenderError when a list is too long to build.
-void CheckListLength(std::size_t entries);
+// A rendering failure with the rule that was broken, worded for the reason
+// a failed build gives ("the text \"abc\" is no number"); what() stays the
+// short message that the public rendering functions throw.
+class RenderFailure : public SqlRenderError {
+  public:
+    RenderFailure(const char* message, std::string reason)
+        : SqlRenderError(message), reason_(std::move(reason)) {}
+    const std::string& reason() const noexcept { return reason_; }
+
+  private:
+    std::string reason_;
+};
+
+// The reason of whatever a build threw: a RenderFailure's reason, another
+// exception's what(), "out of memory" for std::bad_alloc.
+std::string ReasonOf(const std::exception& e);
+
+// A text as a reason shows it: between quotes, cut after 40 bytes, bytes
+// outside printable ASCII as \xNN, so that the reason stays one line.
+std::string ShownText(std::string_view text);
+
+// Throws a RenderFailure when a list is too long to build; `list` names it
+// in the reason ("the condition list holds 32767 entries, ...").
+void CheckListLength(std::size_t entries, const char* list);
 
 void AppendValue(Writer& out, const SqlValue& varVal, SqlDataType eValDataType,
                  bool bDoNotTranslate, const Rendering& rendering = {});

@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "BuildSupport.h"
 #include "Dates.h"
 #include "Numbers.h"
 #include "Quoting.h"
@@ -58,8 +60,13 @@ void AppendDate(Writer& out, const SqlValue& v, std::string_view text, const Ren
     }
     const bool iso = r.rules->isoDates;
     // The engines' date types end at year 9999 and start at year 1.
-    if (iso && (date.year < 1 || date.year > 9999))
-        throw SqlRenderError("date outside years 1 to 9999");
+    if (iso && (date.year < 1 || date.year > 9999)) {
+        char shown[16];
+        const char* const end = PutIsoDate(shown, date);
+        throw RenderFailure("date outside years 1 to 9999",
+                            "the date " + std::string(static_cast<const char*>(shown), end) +
+                                " lies outside years 1 to 9999");
+    }
     char buf[40];
     char* p = buf;
     if (r.parameters) {
@@ -127,6 +134,13 @@ bool ReadBoolean(const SqlValue& v, std::string_view text, bool& result) {
     }
 }
 
+// A value as a reason names it: a text as ShownText shows it, any other by
+// its text form.
+std::string Shown(const SqlValue& v, std::string_view text) {
+    if (v.kind() == SqlValue::Kind::Text) return "the text " + ShownText(text);
+    return "the value " + std::string(text);
+}
+
 // Every value but a text written as a text literal.
 void AppendTranslated(Writer& out, const SqlValue& varVal, SqlDataType eValDataType,
                       bool bDoNotTranslate, const Rendering& r) {
@@ -153,7 +167,8 @@ void AppendTranslated(Writer& out, const SqlValue& varVal, SqlDataType eValDataT
             }
             DigitStore store;
             Decimal d;
-            if (!ReadNumber(text, d, store)) throw SqlRenderError("value is not a number");
+            if (!ReadNumber(text, d, store))
+                throw RenderFailure("value is not a number", Shown(varVal, text) + " is no number");
             if (r.parameters) {
                 const bool general = eValDataType == dtNumber;
                 Writer param(
@@ -181,7 +196,9 @@ void AppendTranslated(Writer& out, const SqlValue& varVal, SqlDataType eValDataT
             return;
         case dtBoolean: {
             bool b;
-            if (!ReadBoolean(varVal, text, b)) throw SqlRenderError("value is not a boolean");
+            if (!ReadBoolean(varVal, text, b))
+                throw RenderFailure("value is not a boolean",
+                                    Shown(varVal, text) + " is no boolean");
             if (r.parameters)
                 AppendParameter(out, r, SqlParameter::Type::Boolean).assign(1, b ? '1' : '0');
             else
@@ -194,8 +211,38 @@ void AppendTranslated(Writer& out, const SqlValue& varVal, SqlDataType eValDataT
 
 }  // namespace
 
-void CheckListLength(std::size_t entries) {
-    if (entries > kMaxListEntries) throw SqlRenderError("list too long to build");
+void CheckListLength(std::size_t entries, const char* list) {
+    if (entries <= kMaxListEntries) return;
+    throw RenderFailure("list too long to build",
+                        std::string("the ") + list + " holds " + std::to_string(entries) +
+                            " entries; a build takes at most " + std::to_string(kMaxListEntries));
+}
+
+std::string ReasonOf(const std::exception& e) {
+    if (const auto* failure = dynamic_cast<const RenderFailure*>(&e)) return failure->reason();
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "out of memory";
+    return e.what();
+}
+
+std::string ShownText(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::string out = "\"";
+    for (const unsigned char c : text.substr(0, kShown)) {
+        if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"') {
+            out.push_back(static_cast<char>(c));
+        } else if (c == '\\' || c == '"') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out.append("\\x").push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    out.push_back('"');
+    if (text.size() > kShown)
+        out.append(" (").append(std::to_string(text.size())).append(" bytes)");
+    return out;
 }
 
 // The common case, quoted text, needs no text form of its own, nor the
@@ -215,6 +262,142 @@ void AppendComparison(Writer& out, SqlOperator eOperator, const SqlValue& varVal
     const std::string_view symbol = OperatorSymbol(eOperator);
     if (!symbol.empty()) out.append(1, ' ').append(symbol).push_back(' ');
     AppendValue(out, varVal, eValDataType, bDoNotTranslate, r);
+}
+
+namespace {
+
+// A value in a condition text's slot, written by its kind.
+void AppendSlotValue(Writer& out, const SqlValue& v, const Rendering& r) {
+    switch (v.kind()) {
+        case SqlValue::Kind::Nothing:
+            throw RenderFailure("slot value is nothing", "the value is nothing");
+        case SqlValue::Kind::Null:
+            out.append("NULL");  // never a parameter: it is no value to bind
+            return;
+        case SqlValue::Kind::Text:
+            // The caller put an empty text in the slot on purpose.
+            if (v.text().empty()) {
+                if (r.parameters)
+                    AppendParameter(out, r, SqlParameter::Type::Text);
+                else
+                    out.append("''");
+                return;
+            }
+            AppendValue(out, v, dtString, false, r);
+            return;
+        case SqlValue::Kind::Integer:
+        case SqlValue::Kind::Real:
+            AppendValue(out, v, dtNumber, false, r);
+            return;
+        case SqlValue::Kind::Date:
+        case SqlValue::Kind::DateTime:
+            AppendValue(out, v, dtDate, false, r);
+            return;
+        case SqlValue::Kind::Boolean:
+            AppendValue(out, v, dtBoolean, false, r);
+            return;
+    }
+}
+
+// The "{}" slots of a condition text; "{{" and "}}" are braces. Fails for a
+// lone brace.
+std::size_t CountSlots(std::string_view text) {
+    std::size_t slots = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '{' && c != '}') continue;
+        if (i + 1 < text.size() && text[i + 1] == c) {
+            ++i;
+        } else if (c == '{' && i + 1 < text.size() && text[i + 1] == '}') {
+            ++slots;
+            ++i;
+        } else {
+            throw RenderFailure("lone brace in a condition text",
+                                std::string("the text has a lone ") + c + " at byte " +
+                                    std::to_string(i + 1) + " (write " + c + c +
+                                    " for a brace, {} for a value)");
+        }
+    }
+    return slots;
+}
+
+const char* ValueWord(std::size_t n) {
+    return n == 1 ? " value" : " values";
+}
+
+void AppendInList(Writer& out, const ListCondition& c, const Rendering& r) {
+    const bool in = c.kind == ListCondition::Kind::In;
+    // IN () is no SQL: an empty list holds no row, or every row.
+    if (c.values.empty()) {
+        out.append(in ? "1 = 0" : "1 = 1");
+        return;
+    }
+    const auto code = static_cast<std::int32_t>(c.eValDataType);
+    if (code < dtString || code > dtBoolean)
+        throw RenderFailure("unknown data type code",
+                            "the data type code " + std::to_string(code) + " writes no value");
+    out.append(in ? " IN (" : " NOT IN (");
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+        if (i != 0) out.append(", ");
+        try {
+            if (c.values[i].IsNull())
+                throw RenderFailure("null value in an IN list",
+                                    "a null, which an IN list cannot hold (write IS NULL)");
+            AppendValue(out, c.values[i], c.eValDataType, false, r);
+        } catch (const SqlRenderError& e) {
+            throw RenderFailure(e.what(), "value " + std::to_string(i + 1) + ": " + ReasonOf(e));
+        }
+    }
+    out.push_back(')');
+}
+
+void AppendConditionText(Writer& out, const ListCondition& c, const Rendering& r) {
+    const std::string_view text = c.text;
+    const std::size_t slots = CountSlots(text);
+    if (slots != c.values.size())
+        throw RenderFailure("slots and values differ",
+                            "the text has " + std::to_string(slots) + " slot" +
+                                (slots == 1 ? "" : "s") + " for " +
+                                std::to_string(c.values.size()) + ValueWord(c.values.size()));
+    out.push_back('(');
+    std::size_t value = 0;
+    std::size_t run = 0;  // start of the text not written yet
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch != '{' && ch != '}') continue;
+        out.append(text.substr(run, i - run));
+        if (text[i + 1] == ch) {
+            out.push_back(ch);  // "{{" or "}}"
+        } else {
+            try {
+                AppendSlotValue(out, c.values[value], r);
+            } catch (const SqlRenderError& e) {
+                throw RenderFailure(e.what(),
+                                    "slot " + std::to_string(value + 1) + ": " + ReasonOf(e));
+            }
+            ++value;
+        }
+        ++i;
+        run = i + 1;
+    }
+    out.append(text.substr(run));
+    out.push_back(')');
+}
+
+}  // namespace
+
+void AppendListCondition(Writer& out, const ListCondition& c, const Rendering& r) {
+    if (c.kind == ListCondition::Kind::Text)
+        AppendConditionText(out, c, r);
+    else
+        AppendInList(out, c, r);
+}
+
+std::size_t ListConditionSize(const ListCondition& c) noexcept {
+    std::size_t size = c.kind == ListCondition::Kind::Text ? c.text.size() + 2 : 10;
+    for (const SqlValue& v : c.values)
+        size += EstimateValueSize(v) + 2;
+    return size;
 }
 
 }  // namespace detail
@@ -244,6 +427,31 @@ std::string RenderComparison(SqlOperator eOperator, const SqlValue& varVal,
     detail::AppendComparison(out, eOperator, varVal, eValDataType, bDoNotTranslate);
     out.Finish();
     return text;
+}
+
+std::string EscapeLike(std::string_view text, char escape) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 1);
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == escape) out.push_back(escape);
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string QuoteIdentifier(std::string_view name, SqlDialect dialect) {
+    if (name.empty()) throw SqlRenderError("empty name");
+    if (name.find('\0') != std::string_view::npos) throw SqlRenderError("name holds a NUL byte");
+    const char quote = detail::RulesOf(dialect).identifierQuote;
+    std::string out;
+    out.reserve(name.size() + 2);
+    out.push_back(quote);
+    for (const char c : name) {
+        if (c == quote) out.push_back(c);
+        out.push_back(c);
+    }
+    out.push_back(quote);
+    return out;
 }
 
 }  // namespace tolvane

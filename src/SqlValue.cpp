@@ -56,7 +56,7 @@ std::string_view TextView(const SqlValue& v, Scratch& scratch) {
         case SqlValue::Kind::Nothing:
             return {};
         case SqlValue::Kind::Null:
-            throw SqlRenderError("null value has no text form");
+            throw RenderFailure("null value has no text form", "a null has no text form");
         case SqlValue::Kind::Text:
             return v.text();
         case SqlValue::Kind::Integer: {

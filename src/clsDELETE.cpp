@@ -45,12 +45,43 @@ void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
     conditionBytes_ += size;
 }
 
+void clsDELETE::AddConditionIn(std::string_view strConditionColumnName,
+                               std::vector<SqlValue> values, SqlDataType eValDataType, bool bNot) {
+    if (strConditionColumnName.empty()) return;
+    detail::DropEmptyValues(values);
+    ListConditionEntry entry{
+        std::string(strConditionColumnName),
+        {bNot ? detail::ListCondition::Kind::NotIn : detail::ListCondition::Kind::In,
+         eValDataType,
+         conditions_.size(),
+         {},
+         std::move(values)}};
+    const std::size_t size = SizeOf(".", strConditionColumnName, detail::kAnd) +
+                             detail::ListConditionSize(entry.condition);
+    detail::ReserveFirst(listConditions_);
+    listConditions_.push_back(std::move(entry));
+    conditionBytes_ += size;
+}
+
+void clsDELETE::AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values) {
+    if (strConditionText.empty()) return;
+    ListConditionEntry entry{{},
+                             {detail::ListCondition::Kind::Text, dtString, conditions_.size(),
+                              std::string(strConditionText), std::move(values)}};
+    // The prefix the build counts per condition is not written for a text.
+    const std::size_t size = detail::ListConditionSize(entry.condition) + SizeOf(detail::kAnd);
+    detail::ReserveFirst(listConditions_);
+    listConditions_.push_back(std::move(entry));
+    conditionBytes_ += size;
+}
+
 void clsDELETE::AddCustomCondition(std::string_view strCustomCondition) {
     if (!strCustomCondition.empty()) customCondition_.assign(strCustomCondition);
 }
 
 void clsDELETE::ClearSQL() {
     conditions_.clear();
+    listConditions_.clear();
     conditionBytes_ = 0;
 }
 
@@ -58,8 +89,10 @@ void clsDELETE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     // Every row only when the caller says so, with a condition of its own
     // ("1 = 1"): a forgotten condition, or one whose column name came out
     // empty, must not delete the whole table.
-    if (conditions_.empty() && customCondition_.empty())
-        throw SqlRenderError("DELETE without a condition");
+    if (conditions_.empty() && listConditions_.empty() && customCondition_.empty())
+        throw detail::RenderFailure("DELETE without a condition",
+                                    "a DELETE without a condition would delete every row: add "
+                                    "one, or AddCustomCondition(\"1 = 1\") for every row");
     using DeleteAlias = detail::DialectRules::DeleteAlias;
     const DeleteAlias form = rendering.rules->deleteAlias;
     const std::string_view prefix = tableAlias_.empty() ? tableName_ : tableAlias_;
@@ -67,7 +100,9 @@ void clsDELETE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     const std::string_view aliasKeyword = form == DeleteAlias::Plain ? " " : kAs;
 
     const std::size_t conditionBytes =
-        customCondition_.empty() ? conditionBytes_ + conditions_.size() * prefix.size() : 0;
+        customCondition_.empty()
+            ? conditionBytes_ + (conditions_.size() + listConditions_.size()) * prefix.size()
+            : 0;
     detail::Writer out(
         sql, SizeOf(kDelete, tableAlias_, " ", kFrom, tableName_, aliasKeyword, tableAlias_) +
                  detail::WhereSize(customCondition_, conditionBytes));
@@ -81,12 +116,15 @@ void clsDELETE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     if (aliased) out.append(aliasKeyword).append(tableAlias_);
 
     detail::AppendWhere(
-        out, customCondition_, conditions_, rendering,
-        [prefix](detail::Writer& o, const DeleteConditionEntry& e) {
+        out, customCondition_, conditions_, listConditions_, rendering,
+        [prefix](detail::Writer& o, const auto& e) {
             o.append(prefix).push_back('.');
             o.append(e.column);
         },
-        [](const DeleteConditionEntry& e) -> const detail::Comparison& { return e.comparison; });
+        [](const DeleteConditionEntry& e) -> const detail::Comparison& { return e.comparison; },
+        [prefix](const auto& e) {
+            return e.column.empty() ? std::string() : std::string(prefix) + "." + e.column;
+        });
     out.Finish();
 }
 
@@ -97,6 +135,12 @@ std::string clsDELETE::BuildDELETE() const {
 std::string clsDELETE::BuildDELETE(SqlDialect dialect) const {
     return detail::BuildText(
         [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+}
+
+std::string clsDELETE::BuildDELETE(SqlDialect dialect, std::string& strError) const {
+    return detail::BuildText(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect,
+        &strError);
 }
 
 SqlStatement clsDELETE::BuildDELETEWithParameters(SqlDialect dialect) const {

@@ -54,16 +54,18 @@ void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     out.append(kInsertInto).append(tableName_);
     if (!columns_.empty()) {
         out.push_back('(');
-        detail::AppendList(out, columns_, kSeparator,
+        detail::AppendList(out, columns_, kSeparator, "column list",
                            [](detail::Writer& o, const std::string& c) { o.append(c); });
         out.push_back(')');
     }
     if (!values_.empty()) {
         out.append(kValues);
-        detail::AppendList(out, values_, kSeparator,
-                           [&](detail::Writer& o, const InsertValueEntry& v) {
-                               detail::AppendValue(o, v, rendering);
-                           });
+        detail::AppendList(
+            out, values_, kSeparator, "value list",
+            [&](detail::Writer& o, const InsertValueEntry& v) {
+                detail::AppendValue(o, v, rendering);
+            },
+            [](std::size_t i, const InsertValueEntry&) { return detail::Place("value", i); });
         out.push_back(')');
     }
     out.Finish();
@@ -76,6 +78,12 @@ std::string clsINSERT::BuildINSERT() const {
 std::string clsINSERT::BuildINSERT(SqlDialect dialect) const {
     return detail::BuildText(
         [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+}
+
+std::string clsINSERT::BuildINSERT(SqlDialect dialect, std::string& strError) const {
+    return detail::BuildText(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect,
+        &strError);
 }
 
 SqlStatement clsINSERT::BuildINSERTWithParameters(SqlDialect dialect) const {

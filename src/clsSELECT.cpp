@@ -179,6 +179,40 @@ void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlO
     listBytes_ += PrefixSize(entry.column.table) + SizeOf(reference, detail::kAnd) + tailSize;
 }
 
+void clsSELECT::AddConditionIn(std::string_view strConditionColumnName,
+                               std::vector<SqlValue> values, SqlDataType eValDataType, bool bNot,
+                               std::string_view strColumnAlias, std::string_view strTableName,
+                               std::string_view strTableAlias) {
+    if (strConditionColumnName.empty()) return;
+    detail::DropEmptyValues(values);
+    detail::ListCondition condition{
+        bNot ? detail::ListCondition::Kind::NotIn : detail::ListCondition::Kind::In,
+        eValDataType,
+        conditions_.size(),
+        {},
+        std::move(values)};
+    const std::size_t size = detail::ListConditionSize(condition);
+    ListConditionEntry entry{
+        {std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
+        std::move(condition)};
+    detail::ReserveFirst(listConditions_);
+    ListConditionEntry& added = listConditions_.emplace_back(std::move(entry));
+    added.column.table = ResolveTable(strTableName, strTableAlias);
+    const std::string_view reference =
+        strColumnAlias.empty() ? strConditionColumnName : strColumnAlias;
+    listBytes_ += PrefixSize(added.column.table) + SizeOf(reference, detail::kAnd) + size;
+}
+
+void clsSELECT::AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values) {
+    if (strConditionText.empty()) return;
+    detail::ListCondition condition{detail::ListCondition::Kind::Text, dtString, conditions_.size(),
+                                    std::string(strConditionText), std::move(values)};
+    const std::size_t size = detail::ListConditionSize(condition) + SizeOf(detail::kAnd);
+    detail::ReserveFirst(listConditions_);
+    listConditions_.push_back(ListConditionEntry{{}, std::move(condition)});
+    listBytes_ += size;
+}
+
 void clsSELECT::AddCustomCondition(std::string_view strCustomCondition) {
     if (!strCustomCondition.empty()) customCondition_.assign(strCustomCondition);
 }
@@ -188,6 +222,7 @@ void clsSELECT::ClearSQL() {
     selectColumns_.clear();
     aggregateColumns_.clear();
     conditions_.clear();
+    listConditions_.clear();
     orderColumns_.clear();
     tableByName_.clear();
     tableByAlias_.clear();
@@ -207,17 +242,18 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     if (rendering.parameters && customCondition_.empty())
         rendering.parameters->reserve(conditions_.size());
     out.append(kSelect);
-    detail::AppendList(out, selectColumns_, kColumnSeparator,
+    detail::AppendList(out, selectColumns_, kColumnSeparator, "select list",
                        [&](detail::Writer& o, const SelectColumnEntry& c) {
                            appendPrefix(o, c.table);
                            o.append(c.name);
                            if (!c.alias.empty()) o.append(kAs).append(c.alias);
                        });
     out.append(kFrom);
-    detail::AppendList(out, tables_, kTableSeparator, [](detail::Writer& o, const TableEntry& t) {
-        o.append(t.name).push_back(' ');
-        if (!t.alias.empty()) o.append(" ").append(t.alias);
-    });
+    detail::AppendList(out, tables_, kTableSeparator, "table list",
+                       [](detail::Writer& o, const TableEntry& t) {
+                           o.append(t.name).push_back(' ');
+                           if (!t.alias.empty()) o.append(" ").append(t.alias);
+                       });
     // Conditions and order columns write their alias, when they have one,
     // in place of the column name.
     const auto appendReference = [&](detail::Writer& o, const SelectColumnEntry& c) {
@@ -225,12 +261,18 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
         o.append(c.alias.empty() ? c.name : c.alias);
     };
     detail::AppendWhere(
-        out, customCondition_, conditions_, rendering,
-        [&](detail::Writer& o, const ConditionEntry& c) { appendReference(o, c.column); },
-        [](const ConditionEntry& c) -> const detail::Comparison& { return c.comparison; });
+        out, customCondition_, conditions_, listConditions_, rendering,
+        [&](detail::Writer& o, const auto& c) { appendReference(o, c.column); },
+        [](const ConditionEntry& c) -> const detail::Comparison& { return c.comparison; },
+        [this](const auto& c) {
+            const SelectColumnEntry& column = c.column;
+            const std::string_view name = column.alias.empty() ? column.name : column.alias;
+            if (column.table == kNoTable) return std::string(name);
+            return PrefixOf(column.table) + "." + std::string(name);
+        });
     if (!orderColumns_.empty()) {
         out.append(kOrderBy);
-        detail::AppendList(out, orderColumns_, kColumnSeparator,
+        detail::AppendList(out, orderColumns_, kColumnSeparator, "order list",
                            [&](detail::Writer& o, const OrderColumnEntry& entry) {
                                appendReference(o, entry.column);
                                if (entry.eOrder == soAscending)
@@ -249,6 +291,12 @@ std::string clsSELECT::BuildSELECT() const {
 std::string clsSELECT::BuildSELECT(SqlDialect dialect) const {
     return detail::BuildText(
         [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+}
+
+std::string clsSELECT::BuildSELECT(SqlDialect dialect, std::string& strError) const {
+    return detail::BuildText(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect,
+        &strError);
 }
 
 SqlStatement clsSELECT::BuildSELECTWithParameters(SqlDialect dialect) const {

@@ -63,6 +63,36 @@ void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, SqlValue&&
     updateBytes_ += size;
 }
 
+void clsUPDATE::AddConditionIn(std::string_view strConditionColumnName,
+                               std::vector<SqlValue> values, SqlDataType eValDataType, bool bNot) {
+    if (strConditionColumnName.empty()) return;
+    detail::DropEmptyValues(values);
+    ListConditionEntry entry{
+        std::string(strConditionColumnName),
+        {bNot ? detail::ListCondition::Kind::NotIn : detail::ListCondition::Kind::In,
+         eValDataType,
+         conditions_.size(),
+         {},
+         std::move(values)}};
+    const std::size_t size = SizeOf(".", strConditionColumnName, detail::kAnd) +
+                             detail::ListConditionSize(entry.condition);
+    detail::ReserveFirst(listConditions_);
+    listConditions_.push_back(std::move(entry));
+    conditionBytes_ += size;
+}
+
+void clsUPDATE::AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values) {
+    if (strConditionText.empty()) return;
+    ListConditionEntry entry{{},
+                             {detail::ListCondition::Kind::Text, dtString, conditions_.size(),
+                              std::string(strConditionText), std::move(values)}};
+    // The prefix the build counts per condition is not written for a text.
+    const std::size_t size = detail::ListConditionSize(entry.condition) + SizeOf(detail::kAnd);
+    detail::ReserveFirst(listConditions_);
+    listConditions_.push_back(std::move(entry));
+    conditionBytes_ += size;
+}
+
 void clsUPDATE::AddCustomCondition(std::string_view strCustomCondition) {
     if (strCustomCondition.empty()) return;
     customCondition_.assign(strCustomCondition);
@@ -71,6 +101,7 @@ void clsUPDATE::AddCustomCondition(std::string_view strCustomCondition) {
 void clsUPDATE::ClearSQL() {
     updateColumns_.clear();
     conditions_.clear();
+    listConditions_.clear();
     updateBytes_ = 0;
     conditionBytes_ = 0;
 }
@@ -85,7 +116,9 @@ void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
 
     // The condition list is left unread while a custom condition hides it.
     const std::size_t conditionBytes =
-        customCondition_.empty() ? conditionBytes_ + conditions_.size() * prefix.size() : 0;
+        customCondition_.empty()
+            ? conditionBytes_ + (conditions_.size() + listConditions_.size()) * prefix.size()
+            : 0;
     detail::Writer out(sql,
                        SizeOf(kUpdate, tableName_, rules.updateAliasKeyword, tableAlias_, kSet) +
                            updateBytes_ + updateColumns_.size() * prefix.size() +
@@ -98,21 +131,31 @@ void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
 
     if (!updateColumns_.empty()) {
         out.append(kSet);
-        detail::AppendList(out, updateColumns_, kSeparator,
-                           [&](detail::Writer& o, const UpdateColumnEntry& e) {
-                               if (rules.qualifiedSetColumns)
-                                   writeColumn(o, e.column);
-                               else
-                                   o.append(e.column);
-                               o.append(kAssign);
-                               detail::AppendValue(o, e.value, rendering);
-                           });
+        const auto setColumn = [&](const std::string& column) {
+            return rules.qualifiedSetColumns ? std::string(prefix) + "." + column : column;
+        };
+        detail::AppendList(
+            out, updateColumns_, kSeparator, "SET list",
+            [&](detail::Writer& o, const UpdateColumnEntry& e) {
+                if (rules.qualifiedSetColumns)
+                    writeColumn(o, e.column);
+                else
+                    o.append(e.column);
+                o.append(kAssign);
+                detail::AppendValue(o, e.value, rendering);
+            },
+            [&](std::size_t i, const UpdateColumnEntry& e) {
+                return detail::Place("SET item", i, setColumn(e.column));
+            });
     }
 
     detail::AppendWhere(
-        out, customCondition_, conditions_, rendering,
-        [&](detail::Writer& o, const UpdateConditionEntry& e) { writeColumn(o, e.column); },
-        [](const UpdateConditionEntry& e) -> const detail::Comparison& { return e.comparison; });
+        out, customCondition_, conditions_, listConditions_, rendering,
+        [&](detail::Writer& o, const auto& e) { writeColumn(o, e.column); },
+        [](const UpdateConditionEntry& e) -> const detail::Comparison& { return e.comparison; },
+        [prefix](const auto& e) {
+            return e.column.empty() ? std::string() : std::string(prefix) + "." + e.column;
+        });
     out.Finish();
 }
 
@@ -125,6 +168,12 @@ std::string clsUPDATE::BuildUPDATE() const {
 std::string clsUPDATE::BuildUPDATE(SqlDialect dialect) const {
     return detail::BuildText(
         [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+}
+
+std::string clsUPDATE::BuildUPDATE(SqlDialect dialect, std::string& strError) const {
+    return detail::BuildText(
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect,
+        &strError);
 }
 
 SqlStatement clsUPDATE::BuildUPDATEWithParameters(SqlDialect dialect) const {

@@ -46,6 +46,7 @@ void PrintTo(const SqlParameter& p, std::ostream* os) {
 
 namespace {
 
+
 using namespace tolvane;
 using Type = SqlParameter::Type;
 
@@ -54,6 +55,7 @@ using dialectcheck::kDialects;
 using dialectcheck::Placeholder;
 using dialectcheck::Substitute;
 using testsupport::Built;
+using testsupport::Failed;
 using testsupport::PlainBuild;
 using testsupport::Way;
 
@@ -147,7 +149,7 @@ TEST(ParameterInvariantTest, NulByteFailsOnlyTheLiteralBuildOfSqliteAndPostgreSq
     for (const SqlDialect d : kDialects) {
         SCOPED_TRACE(DialectName(d));
         EXPECT_EQ("", upd.BuildUPDATE(d));
-        EXPECT_EQ(SqlStatement{}, upd.BuildUPDATEWithParameters(d));
+        EXPECT_TRUE(Failed(upd.BuildUPDATEWithParameters(d)));
     }
 }
 
@@ -371,10 +373,10 @@ void CheckInvariant(const RandomBuild& r) {
         const SqlStatement st = r.built(d, Way::Parameters);
         if (fails) {
             EXPECT_EQ("", literal);
-            EXPECT_EQ(SqlStatement{}, st);
+            EXPECT_TRUE(Failed(st));
             continue;
         }
-        if (r.rawQuote && st == SqlStatement{}) continue;  // see RandomBuild::rawQuote
+        if (r.rawQuote && Failed(st)) continue;  // see RandomBuild::rawQuote
         EXPECT_EQ(expected, st.parameters);
         ASSERT_FALSE(st.text.empty());
         if (literalFails) {

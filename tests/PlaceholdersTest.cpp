@@ -12,10 +12,13 @@
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
 #include "BuilderTestSupport.h"
+#include "Builds.h"
 #include "DialectSupport.h"
 
 namespace tolvane {
 namespace {
+
+using testsupport::Failed;
 
 using dialectcheck::DialectName;
 using Type = SqlParameter::Type;
@@ -107,7 +110,7 @@ TEST(PlaceholdersTest, CustomConditionsAreReadAsTheEngineReadsThem) {
                 (SqlStatement{UpdateHead(c.dialect) + c.custom + " ", {{Type::Text, "hello"}}}),
                 st);
         } else {
-            EXPECT_EQ(SqlStatement{}, st);
+            EXPECT_TRUE(Failed(st));
         }
         // The literal build writes the raw text as it is, as always.
         EXPECT_FALSE(upd.BuildUPDATE(c.dialect).empty());
@@ -124,24 +127,24 @@ TEST(PlaceholdersTest, EveryRawPieceIsChecked) {
         sel.AddSelectColumn("id");
         sel.AddConditionColumn("owner", opEqual, raw, dtString, true);
         sel.AddConditionColumn("note", opEqual, "x");
-        EXPECT_EQ(SqlStatement{}, sel.BuildSELECTWithParameters(d));
+        EXPECT_TRUE(Failed(sel.BuildSELECTWithParameters(d)));
 
         clsINSERT ins;
         ins.AddTable("t" + raw);
         ins.AddValue("x");
-        EXPECT_EQ(SqlStatement{}, ins.BuildINSERTWithParameters(d));
+        EXPECT_TRUE(Failed(ins.BuildINSERTWithParameters(d)));
 
         clsDELETE del;
         del.AddTable("t");
         del.AddConditionColumn("c" + raw, opEqual, 1, dtNumber);
-        EXPECT_EQ(SqlStatement{}, del.BuildDELETEWithParameters(d));
+        EXPECT_TRUE(Failed(del.BuildDELETEWithParameters(d)));
 
         // A raw piece that opens a quote hides the builder's placeholder.
         clsINSERT quote;
         quote.AddTable("t");
         quote.AddValue("'", dtString, true);
         quote.AddValue("x");
-        EXPECT_EQ(SqlStatement{}, quote.BuildINSERTWithParameters(d));
+        EXPECT_TRUE(Failed(quote.BuildINSERTWithParameters(d)));
         EXPECT_EQ("INSERT INTO t VALUES(', 'x')", quote.BuildINSERT(d));
     }
 }
@@ -153,7 +156,7 @@ TEST(PlaceholdersTest, RawDateTimesAreNamedPlaceholdersToSqlite) {
     ins.AddTable("t");
     ins.AddValue("2024-03-01 13:05:00", dtDate, true);
     ins.AddValue("x");
-    EXPECT_EQ(SqlStatement{}, ins.BuildINSERTWithParameters(kSQLite));
+    EXPECT_TRUE(Failed(ins.BuildINSERTWithParameters(kSQLite)));
     EXPECT_EQ((SqlStatement{"INSERT INTO t VALUES(2024-03-01 13:05:00, $1)", {{Type::Text, "x"}}}),
               ins.BuildINSERTWithParameters(kPostgreSQL));
 }

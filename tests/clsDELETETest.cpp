@@ -1,6 +1,7 @@
 #include <tolvane/clsDELETE.h>
 
 #include "BuilderTestSupport.h"
+#include "Builds.h"
 #include "DialectSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 namespace tolvane {
 namespace {
+
+using testsupport::Failed;
 
 using namespace buildertest;
 using BuildCase = buildertest::BuildCase<clsDELETE>;
@@ -122,15 +125,15 @@ TEST(clsDELETETest, NoConditionBuildsNothingInEveryWay) {
     for (const SqlDialect dialect : dialectcheck::kDialects) {
         SCOPED_TRACE(dialectcheck::DialectName(dialect));
         EXPECT_EQ("", d.BuildDELETE(dialect));
-        EXPECT_EQ(SqlStatement{}, d.BuildDELETEWithParameters(dialect));
+        EXPECT_TRUE(Failed(d.BuildDELETEWithParameters(dialect)));
     }
     EXPECT_EQ("", d.BuildDELETE());
     // A condition makes it build again, in every way.
     d.AddConditionColumn("id", opEqual, 7, dtNumber);
     EXPECT_EQ("DELETE FROM t a WHERE a.id = 7", d.BuildDELETE());
-    EXPECT_EQ((SqlStatement{"DELETE FROM t AS a WHERE a.id = $1",
-                            {{SqlParameter::Type::Number, "7"}}}),
-              d.BuildDELETEWithParameters(SqlDialect::PostgreSQL));
+    EXPECT_EQ(
+        (SqlStatement{"DELETE FROM t AS a WHERE a.id = $1", {{SqlParameter::Type::Number, "7"}}}),
+        d.BuildDELETEWithParameters(SqlDialect::PostgreSQL));
 }
 
 TEST(clsDELETETest, CustomConditionSurvivesClearSQL) {
@@ -166,7 +169,7 @@ TEST(clsDELETETest, ConditionListLimit) {
     EXPECT_EQ("DELETE FROM t WHERE t.c = 1 AND t.c = 1", built.substr(0, 39));
     d.AddConditionColumn("c", opEqual, 1, dtNumber);
     EXPECT_EQ("", d.BuildDELETE());
-    EXPECT_EQ(SqlStatement{}, d.BuildDELETEWithParameters(SqlDialect::SQLite));
+    EXPECT_TRUE(Failed(d.BuildDELETEWithParameters(SqlDialect::SQLite)));
     // A custom condition hides the list, so its length no longer matters.
     d.AddCustomCondition("c = 1");
     EXPECT_EQ("DELETE FROM t WHERE c = 1 ", d.BuildDELETE());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "SqlStatement.h"
 #include "SqlValue.h"
@@ -59,5 +60,22 @@ TOLVANE_API std::string RenderComparison(SqlOperator eOperator, const SqlValue& 
 //   RenderValue(true, dtBoolean, false, SqlDialect::PostgreSQL) -> TRUE
 TOLVANE_API std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType,
                                     bool bDoNotTranslate, SqlDialect dialect);
+
+// The text with "%", "_" and the escape character itself each preceded by
+// the escape character, for a LIKE pattern that finds the text literally:
+//   EscapeLike("100%_!")  ->  "100!%!_!!"
+// Write the escape character in the condition, as every engine takes it in
+// every mode ("!" needs no escaping of its own in any quoting):
+//   AddConditionText("title LIKE {} ESCAPE '!'", {"%" + EscapeLike(word) + "%"})
+TOLVANE_API std::string EscapeLike(std::string_view text, char escape = '!');
+
+// The name as one quoted identifier of the dialect: "..." with " doubled
+// for Standard, SQLite and PostgreSQL, `...` with ` doubled for MySQL.
+//   QuoteIdentifier("order", SqlDialect::SQLite)   ->  "order" (with the quotes)
+//   QuoteIdentifier("my`col", SqlDialect::MySQL)   ->  `my``col`
+// A dotted name is one identifier ("a.b" -> "\"a.b\""): quote each part to
+// qualify. Throws SqlRenderError for an empty name or a NUL byte, which no
+// engine takes in a name.
+TOLVANE_API std::string QuoteIdentifier(std::string_view name, SqlDialect dialect);
 
 }  // namespace tolvane

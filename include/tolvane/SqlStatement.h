@@ -54,9 +54,15 @@ struct SqlParameter {
 // the builder's. "'why?'" is a quoted text and builds:
 //   AddCustomCondition("owner = $1")    PostgreSQL  ->  {}
 //   AddCustomCondition("note = 'why?'") SQLite      ->  "... WHERE note = 'why?' "
+//
+// A failed build gives an empty text, no parameters and, in `error`, one
+// line that names what failed: the list, the 1-based position in it and
+// the column where there is one, and the rule that was broken:
+//   condition 2 (people.id): the text "abc" is no number
 struct SqlStatement {
     std::string text;                      // empty when the build fails
     std::vector<SqlParameter> parameters;  // in the order of their placeholders
+    std::string error = {};                // why the build failed; empty when it did not
     friend bool operator==(const SqlStatement&, const SqlStatement&) = default;
 };
 

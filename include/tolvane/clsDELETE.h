@@ -59,6 +59,28 @@ class TOLVANE_API clsDELETE {
     //   AddTable("t"); AddCustomCondition("t.id > 0")  ->  "DELETE FROM t WHERE t.id > 0 "
     void AddCustomCondition(std::string_view strCustomCondition);
 
+    // Appends an IN list to the conditions, joined with the others by " AND "
+    // in the order added: the column, prefixed as AddConditionColumn's are,
+    // then " IN (" or, with bNot, " NOT IN (", the values written by
+    // eValDataType with ", " between them, and ")":
+    //   AddTable("t"); AddConditionIn("id", {3, 5, 9}, dtNumber)  ->  "... WHERE t.id IN (3, 5, 9)"
+    // Ignored when strConditionColumnName is empty. A value whose text form
+    // is empty is left out now, as clsINSERT::AddValue does. A list empty at
+    // build time is written "1 = 0" (IN) or "1 = 1" (NOT IN), since "IN ()"
+    // is no SQL. With parameters every value is a placeholder. The build
+    // fails for a null value and for a data type code outside 1 to 5.
+    void AddConditionIn(std::string_view strConditionColumnName, std::vector<SqlValue> values,
+                        SqlDataType eValDataType = dtString, bool bNot = false);
+
+    // Appends a condition text to the conditions, joined with the others by
+    // " AND " in the order added, in parentheses so that an OR inside cannot
+    // escape the AND around it; each "{}" takes the next value, "{{" and "}}"
+    // are braces. Written as clsSELECT::AddConditionText writes it (see
+    // there): the text is raw, the values literals of the dialect or
+    // placeholders. Ignored when the text is empty.
+    //   AddConditionText("a = {} OR b = {}", {1, "x"})  ->  "... WHERE (a = 1 OR b = 'x')"
+    void AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values = {});
+
     // The statement: "DELETE FROM " and the table name (the blank stays when
     // the name is empty), " " and the alias if any, then the WHERE part. No
     // semicolon, no line break. Reads the state only.
@@ -84,6 +106,10 @@ class TOLVANE_API clsDELETE {
     // in a text for SQLite and PostgreSQL, a date outside years 1 to 9999).
     std::string BuildDELETE(SqlDialect dialect) const;
 
+    // BuildDELETE(dialect), and in strError why it failed, or "" when it did
+    // not (see SqlStatement for the form of a reason).
+    std::string BuildDELETE(SqlDialect dialect, std::string& strError) const;
+
     // The statement of BuildDELETE(dialect) with a placeholder for every
     // value it writes as a non-empty literal, and those values as parameters
     // in placeholder order; raw values, empty values and unknown data type
@@ -93,13 +119,18 @@ class TOLVANE_API clsDELETE {
     // SqlStatement).
     SqlStatement BuildDELETEWithParameters(SqlDialect dialect) const;
 
-    // Empties the conditions. Table name, alias and custom condition stay.
+    // Empties the conditions (IN lists and condition texts too). Table name,
+    // alias and custom condition stay.
     void ClearSQL();
 
   private:
     struct DeleteConditionEntry {
         std::string column;
         detail::Comparison comparison;
+    };
+    struct ListConditionEntry {
+        std::string column;  // empty for a condition text
+        detail::ListCondition condition;
     };
 
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
@@ -108,6 +139,7 @@ class TOLVANE_API clsDELETE {
     std::string tableAlias_;
     std::string customCondition_;
     std::vector<DeleteConditionEntry> conditions_;
+    std::vector<ListConditionEntry> listConditions_;
     // Bytes the conditions add to a statement, counted by AddConditionColumn,
     // all but the table prefix, which the build adds once it knows it.
     std::size_t conditionBytes_ = 0;

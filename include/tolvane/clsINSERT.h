@@ -67,6 +67,10 @@ class TOLVANE_API clsINSERT {
     //     ->  "INSERT INTO t(a, b) VALUES('it''s', TRUE)"
     std::string BuildINSERT(SqlDialect dialect) const;
 
+    // BuildINSERT(dialect), and in strError why it failed, or "" when it did
+    // not (see SqlStatement for the form of a reason).
+    std::string BuildINSERT(SqlDialect dialect, std::string& strError) const;
+
     // The statement with a placeholder for every value that the literal
     // build of the dialect writes as a non-empty literal, and those values as
     // parameters in placeholder order. Raw values (bDoNotTranslate), empty

@@ -104,6 +104,40 @@ class TOLVANE_API clsSELECT {
     //   AddCustomCondition("Field_1 > 10") -> "... WHERE Field_1 > 10 "
     void AddCustomCondition(std::string_view strCustomCondition);
 
+    // Appends an IN list to the conditions, joined with the others by " AND "
+    // in the order added: the column reference, resolved and prefixed as
+    // AddConditionColumn does it (the column alias, when non-empty, written
+    // instead of the name), then " IN (" or, with bNot, " NOT IN (", the
+    // values written by eValDataType with ", " between them, and ")":
+    //   AddTable("t"); AddSelectColumn("a"); AddConditionIn("id", {3, 5, 9}, dtNumber)
+    //   -> "SELECT a FROM t  WHERE id IN (3, 5, 9)"
+    // Ignored when strConditionColumnName is empty. A value whose text form
+    // is empty is left out now, as clsINSERT::AddValue does. A list empty at
+    // build time is written "1 = 0" (IN) or "1 = 1" (NOT IN), since "IN ()"
+    // is no SQL. With parameters every value is a placeholder. The build
+    // fails for a null value and for a data type code outside 1 to 5.
+    // Throws std::overflow_error as AddConditionColumn does.
+    void AddConditionIn(std::string_view strConditionColumnName, std::vector<SqlValue> values,
+                        SqlDataType eValDataType = dtString, bool bNot = false,
+                        std::string_view strColumnAlias = {}, std::string_view strTableName = {},
+                        std::string_view strTableAlias = {});
+
+    // Appends a condition text to the conditions, joined with the others by
+    // " AND " in the order added, in parentheses so that an OR inside cannot
+    // escape the AND around it. Each "{}" takes the next value, written as a
+    // literal of the build's dialect (or as a placeholder with parameters);
+    // "{{" and "}}" are braces. A value is written by its kind: a text as
+    // dtString (an empty one as '', or a Text parameter ""), a number as
+    // dtNumber, a date or date-time as dtDate, a boolean as dtBoolean, a null
+    // as NULL (never a parameter):
+    //   AddConditionText("title LIKE {} OR notes LIKE {}", {"%tea%", "%tea%"})
+    //   -> "... WHERE (title LIKE '%tea%' OR notes LIKE '%tea%')"
+    // Slots are read everywhere, inside quotes too. The rest of the text is
+    // raw, like a custom condition. Ignored when the text is empty. The build
+    // fails when slots and values differ in number, for a lone "{" or "}",
+    // and for a value that is nothing.
+    void AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values = {});
+
     // The statement as one line, nothing trimmed and nothing appended:
     //   "SELECT " select list (", " between, "[prefix]name[ AS alias]")
     //   " FROM "  tables ("name " then " alias" if any; ",  " between)
@@ -125,6 +159,10 @@ class TOLVANE_API clsSELECT {
     //   MySQL, condition s = "a\b"  ->  "... WHERE s = 'a\\b'"
     std::string BuildSELECT(SqlDialect dialect) const;
 
+    // BuildSELECT(dialect), and in strError why it failed, or "" when it did
+    // not (see SqlStatement for the form of a reason).
+    std::string BuildSELECT(SqlDialect dialect, std::string& strError) const;
+
     // The statement of BuildSELECT(dialect) with a placeholder for every
     // condition value it writes as a non-empty literal ("?", or "$1", "$2",
     // ... for PostgreSQL), and those values as parameters in placeholder
@@ -135,8 +173,8 @@ class TOLVANE_API clsSELECT {
     //   PostgreSQL  ->  {"SELECT id FROM t  WHERE name = $1", {Text "O'Brien"}}
     SqlStatement BuildSELECTWithParameters(SqlDialect dialect) const;
 
-    // Empties the tables, select, aggregate, condition and order lists. The
-    // custom condition stays.
+    // Empties the tables, select, aggregate, condition (IN lists and
+    // condition texts too) and order lists. The custom condition stays.
     void ClearSQL();
 
   private:
@@ -166,6 +204,10 @@ class TOLVANE_API clsSELECT {
         SelectColumnEntry column;
         detail::Comparison comparison;
     };
+    struct ListConditionEntry {
+        SelectColumnEntry column;  // empty for a condition text
+        detail::ListCondition condition;
+    };
     struct OrderColumnEntry {
         SelectColumnEntry column;
         SqlOrder eOrder = soNone;
@@ -184,6 +226,7 @@ class TOLVANE_API clsSELECT {
     std::vector<ConditionEntry> conditions_;
     std::string customCondition_;
     std::vector<OrderColumnEntry> orderColumns_;
+    std::vector<ListConditionEntry> listConditions_;
 
     // Bytes the lists add to a statement, counted by the add operations so
     // that a build sizes its buffer without a walk.

@@ -77,6 +77,28 @@ class TOLVANE_API clsUPDATE {
     //     ->  "UPDATE Table_A a WHERE a.Field_2 > 0 "
     void AddCustomCondition(std::string_view strCustomCondition);
 
+    // Appends an IN list to the conditions, joined with the others by " AND "
+    // in the order added: the column, prefixed as AddConditionColumn's are,
+    // then " IN (" or, with bNot, " NOT IN (", the values written by
+    // eValDataType with ", " between them, and ")":
+    //   AddTable("t"); AddConditionIn("id", {3, 5, 9}, dtNumber)  ->  "... WHERE t.id IN (3, 5, 9)"
+    // Ignored when strConditionColumnName is empty. A value whose text form
+    // is empty is left out now, as clsINSERT::AddValue does. A list empty at
+    // build time is written "1 = 0" (IN) or "1 = 1" (NOT IN), since "IN ()"
+    // is no SQL. With parameters every value is a placeholder. The build
+    // fails for a null value and for a data type code outside 1 to 5.
+    void AddConditionIn(std::string_view strConditionColumnName, std::vector<SqlValue> values,
+                        SqlDataType eValDataType = dtString, bool bNot = false);
+
+    // Appends a condition text to the conditions, joined with the others by
+    // " AND " in the order added, in parentheses so that an OR inside cannot
+    // escape the AND around it; each "{}" takes the next value, "{{" and "}}"
+    // are braces. Written as clsSELECT::AddConditionText writes it (see
+    // there): the text is raw, the values literals of the dialect or
+    // placeholders. Ignored when the text is empty.
+    //   AddConditionText("a = {} OR b = {}", {1, "x"})  ->  "... WHERE (a = 1 OR b = 'x')"
+    void AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values = {});
+
     // The statement: "UPDATE " and the table name (the blank stays when the
     // name is empty), " " and the alias if any, " SET " and the items if any,
     // then the WHERE part. No semicolon, no line break. Reads the state only.
@@ -99,6 +121,10 @@ class TOLVANE_API clsUPDATE {
     // a text for SQLite and PostgreSQL, a date outside years 1 to 9999).
     std::string BuildUPDATE(SqlDialect dialect) const;
 
+    // BuildUPDATE(dialect), and in strError why it failed, or "" when it did
+    // not (see SqlStatement for the form of a reason).
+    std::string BuildUPDATE(SqlDialect dialect, std::string& strError) const;
+
     // The statement of BuildUPDATE(dialect) with a placeholder for every
     // value it writes as a non-empty literal, and those values as parameters
     // in placeholder order; raw values, empty values and unknown data type
@@ -107,7 +133,8 @@ class TOLVANE_API clsUPDATE {
     // piece holds what the engine reads as a placeholder (see SqlStatement).
     SqlStatement BuildUPDATEWithParameters(SqlDialect dialect) const;
 
-    // Empties the SET items and the conditions. Table name, alias and custom
+    // Empties the SET items and the conditions (IN lists and condition texts
+    // too). Table name, alias and custom
     // condition stay, so the next build still names them.
     void ClearSQL();
 
@@ -120,6 +147,10 @@ class TOLVANE_API clsUPDATE {
         std::string column;
         detail::Comparison comparison;
     };
+    struct ListConditionEntry {
+        std::string column;  // empty for a condition text
+        detail::ListCondition condition;
+    };
 
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
 
@@ -128,6 +159,7 @@ class TOLVANE_API clsUPDATE {
     std::string customCondition_;
     std::vector<UpdateColumnEntry> updateColumns_;
     std::vector<UpdateConditionEntry> conditions_;
+    std::vector<ListConditionEntry> listConditions_;
     // Bytes the SET items and the conditions add to a statement, counted by
     // the add operations, all but the table prefix, which the build adds
     // once it knows it.

@@ -36,20 +36,33 @@ inline void PrintTo(Way way, std::ostream* os) {
 // A builder's statement for a dialect, built one way: the literal text
 // without parameters, or the text with placeholders and its parameters.
 inline SqlStatement Built(const clsINSERT& b, SqlDialect dialect, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildINSERT(dialect), {}}
-                               : b.BuildINSERTWithParameters(dialect);
+    if (way == Way::Parameters) return b.BuildINSERTWithParameters(dialect);
+    SqlStatement st;
+    st.text = b.BuildINSERT(dialect, st.error);
+    return st;
 }
 inline SqlStatement Built(const clsUPDATE& b, SqlDialect dialect, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildUPDATE(dialect), {}}
-                               : b.BuildUPDATEWithParameters(dialect);
+    if (way == Way::Parameters) return b.BuildUPDATEWithParameters(dialect);
+    SqlStatement st;
+    st.text = b.BuildUPDATE(dialect, st.error);
+    return st;
 }
 inline SqlStatement Built(const clsSELECT& b, SqlDialect dialect, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildSELECT(dialect), {}}
-                               : b.BuildSELECTWithParameters(dialect);
+    if (way == Way::Parameters) return b.BuildSELECTWithParameters(dialect);
+    SqlStatement st;
+    st.text = b.BuildSELECT(dialect, st.error);
+    return st;
 }
 inline SqlStatement Built(const clsDELETE& b, SqlDialect dialect, Way way) {
-    return way == Way::Literal ? SqlStatement{b.BuildDELETE(dialect), {}}
-                               : b.BuildDELETEWithParameters(dialect);
+    if (way == Way::Parameters) return b.BuildDELETEWithParameters(dialect);
+    SqlStatement st;
+    st.text = b.BuildDELETE(dialect, st.error);
+    return st;
+}
+
+// A failed build: no text, no parameters, and a reason.
+inline bool Failed(const SqlStatement& st) {
+    return st.text.empty() && st.parameters.empty() && !st.error.empty();
 }
 
 // The build without a dialect, which must equal the Standard literal build.

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "../SqlValue.h"
 
@@ -37,6 +40,19 @@ struct StoredValue {
 struct Comparison {
     SqlOperator eOperator;
     StoredValue value;
+};
+
+// A WHERE condition other than a column's comparison: an IN or NOT IN list
+// of values of one data type, or a condition text whose "{}" slots take the
+// values. `position` is its place among the column comparisons: how many of
+// them were added before it.
+struct ListCondition {
+    enum class Kind : std::uint8_t { In, NotIn, Text };
+    Kind kind;
+    SqlDataType eValDataType;  // In and NotIn
+    std::size_t position;
+    std::string text;  // Text
+    std::vector<SqlValue> values;
 };
 
 }  // namespace tolvane::detail
