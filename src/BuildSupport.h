@@ -165,6 +165,11 @@ inline std::size_t WhereSize(std::string_view customCondition,
 
 // ---- The frame of a build -------------------------------------------------
 
+// "1 parameter", "2 parameters".
+inline std::string Count(std::size_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 // Why a build failed, for the caller who asked: the reason of what it
 // threw. Cannot throw itself: without memory for the reason, it is the one
 // that fits in a string's own room.
@@ -211,10 +216,10 @@ SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect) noexcept {
         if (found == st.parameters.size()) return st;
         throw RenderFailure(
             "raw placeholder",
-            std::string(rules.name) + " would read " + std::to_string(found) +
-                " placeholders for " + std::to_string(st.parameters.size()) +
-                " parameters: a name, custom condition or raw value holds one of its own, or "
-                "a quote or comment that hides one");
+            std::string(rules.name) + " would read " + Count(found, "placeholder") + " for " +
+                Count(st.parameters.size(), "parameter") +
+                ": a name, custom condition or raw value holds one of its own, or a quote or "
+                "comment that hides one");
     } catch (const std::exception& e) {
         NoteFailure(failed.error, &e);
     } catch (...) {
