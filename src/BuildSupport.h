@@ -61,9 +61,10 @@ void AppendList(Writer& out, const Range& items, std::string_view separator, con
     CheckListLength(items.size(), list);
     std::size_t i = 0;
     try {
-        for (; i < items.size(); ++i) {
+        for (const auto& item : items) {
             if (i != 0) out.append(separator);
-            writeItem(out, items[i]);
+            writeItem(out, item);
+            ++i;
         }
     } catch (const SqlRenderError& e) {
         throw RenderFailure(e.what(), describe(i, items[i]) + ": " + ReasonOf(e));
@@ -75,9 +76,11 @@ template <class Range, class WriteItem>
 void AppendList(Writer& out, const Range& items, std::string_view separator, const char* list,
                 WriteItem&& writeItem) {
     CheckListLength(items.size(), list);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i != 0) out.append(separator);
-        writeItem(out, items[i]);
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out.append(separator);
+        first = false;
+        writeItem(out, item);
     }
 }
 
@@ -117,8 +120,21 @@ void AppendWhere(Writer& out, std::string_view customCondition, const Conditions
     }
     const std::size_t count = conditions.size() + lists.size();
     if (count == 0) return;
-    CheckListLength(count, "condition list");
     out.append(kWhere);
+    if (lists.empty()) {
+        // Column comparisons alone, as most statements have them.
+        AppendList(
+            out, conditions, kAnd, "condition list",
+            [&](Writer& o, const auto& entry) {
+                writeColumn(o, entry);
+                AppendComparison(o, comparisonOf(entry), rendering);
+            },
+            [&](std::size_t i, const auto& entry) {
+                return Place("condition", i, columnOf(entry));
+            });
+        return;
+    }
+    CheckListLength(count, "condition list");
     std::size_t written = 0;
     std::size_t next = 0;  // the next of `lists`
     const auto separate = [&] {
@@ -205,13 +221,18 @@ std::string BuildText(BuildInto&& build, SqlDialect dialect,
 // its placeholders in the text: a raw piece that holds one of its own would
 // take a parameter meant for another, or open a quote or comment that hides
 // one (see CountPlaceholders). A failed build's reason is in its `error`.
+// `rawMayHoldPlaceholders`: whether any raw piece of the builder may (see
+// MayHoldPlaceholders); without one, the builder's own placeholders are all
+// there is, and the text needs no reading.
 template <class BuildInto>
-SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect) noexcept {
+SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect,
+                            bool rawMayHoldPlaceholders) noexcept {
     SqlStatement failed;
     try {
         SqlStatement st;
         const DialectRules& rules = RulesOf(dialect);
         build(st.text, Rendering{&rules, &st.parameters});
+        if (!rawMayHoldPlaceholders) return st;
         const std::size_t found = CountPlaceholders(st.text, rules);
         if (found == st.parameters.size()) return st;
         throw RenderFailure(
@@ -229,6 +250,24 @@ SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect) noexcept {
 }
 
 // ---- Updates of a builder's state -----------------------------------------
+
+// Whether a raw text holds a character that may start a placeholder, a
+// quoted text, a quoted name or a comment in some engine's reading.
+inline bool MayHoldPlaceholders(std::string_view raw) noexcept {
+    return raw.find_first_of("'\"`[#-/?:@$\\") != std::string_view::npos;
+}
+// The same for a value, which is raw only with bDoNotTranslate: by its text
+// form ("13:05" of a date-time is a named placeholder to SQLite).
+inline bool MayHoldPlaceholders(const SqlValue& v, bool bDoNotTranslate) noexcept {
+    if (!bDoNotTranslate || v.IsNull()) return false;
+    if (v.kind() == SqlValue::Kind::Text) return MayHoldPlaceholders(v.text());
+    Scratch scratch;
+    return MayHoldPlaceholders(TextView(v, scratch));
+}
+template <class... Texts>
+bool AnyMayHoldPlaceholders(const Texts&... raw) noexcept {
+    return (MayHoldPlaceholders(std::string_view(raw)) || ...);
+}
 
 // Leaves out the values whose text form is empty (nothing, the empty text),
 // as clsINSERT::AddValue does.

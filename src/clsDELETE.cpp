@@ -20,8 +20,10 @@ clsDELETE& clsDELETE::operator=(const clsDELETE& other) {
 }
 
 void clsDELETE::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
-    if (!strTableName.empty())
-        detail::ReplaceTable(tableName_, tableAlias_, strTableName, strTableAlias);
+    if (strTableName.empty()) return;
+    detail::ReplaceTable(tableName_, tableAlias_, strTableName, strTableAlias);
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strTableName, strTableAlias);
 }
 
 void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
@@ -38,11 +40,14 @@ void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
     if (strConditionColumnName.empty()) return;
     const std::size_t size = SizeOf(".", strConditionColumnName, detail::kAnd) +
                              detail::ComparisonSize(eOperator, varVal);
+    const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName) ||
+                     detail::MayHoldPlaceholders(varVal, bDoNotTranslate);
     detail::ReserveFirst(conditions_);
     conditions_.push_back(
         {std::string(strConditionColumnName),
          detail::Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
     conditionBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
 
 void clsDELETE::AddConditionIn(std::string_view strConditionColumnName,
@@ -61,6 +66,8 @@ void clsDELETE::AddConditionIn(std::string_view strConditionColumnName,
     detail::ReserveFirst(listConditions_);
     listConditions_.push_back(std::move(entry));
     conditionBytes_ += size;
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strConditionColumnName);
 }
 
 void clsDELETE::AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values) {
@@ -73,10 +80,15 @@ void clsDELETE::AddConditionText(std::string_view strConditionText, std::vector<
     detail::ReserveFirst(listConditions_);
     listConditions_.push_back(std::move(entry));
     conditionBytes_ += size;
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strConditionText);
 }
 
 void clsDELETE::AddCustomCondition(std::string_view strCustomCondition) {
-    if (!strCustomCondition.empty()) customCondition_.assign(strCustomCondition);
+    if (strCustomCondition.empty()) return;
+    customCondition_.assign(strCustomCondition);
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strCustomCondition);
 }
 
 void clsDELETE::ClearSQL() {
@@ -145,7 +157,8 @@ std::string clsDELETE::BuildDELETE(SqlDialect dialect, std::string& strError) co
 
 SqlStatement clsDELETE::BuildDELETEWithParameters(SqlDialect dialect) const {
     return detail::BuildStatement(
-        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect,
+        rawMayHoldPlaceholders_);
 }
 
 }  // namespace tolvane

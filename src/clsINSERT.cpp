@@ -20,7 +20,10 @@ clsINSERT& clsINSERT::operator=(const clsINSERT& other) {
 }
 
 void clsINSERT::AddTable(std::string_view strTableName) {
-    if (!strTableName.empty()) tableName_.assign(strTableName);
+    if (strTableName.empty()) return;
+    tableName_.assign(strTableName);
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strTableName);
 }
 
 // A copy that runs out of memory throws before the builder is touched; a null
@@ -37,8 +40,10 @@ void clsINSERT::AddValue(SqlValue&& varVal, SqlDataType eValDataType, bool bDoNo
         return;
     const std::size_t size = detail::EstimateValueSize(varVal) + SizeOf(kSeparator);
     detail::ReserveFirst(values_);
+    const bool raw = detail::MayHoldPlaceholders(varVal, bDoNotTranslate);
     values_.emplace_back(std::move(varVal), eValDataType, bDoNotTranslate);
     listBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
 
 void clsINSERT::AddColumn(std::string_view strColumnName) {
@@ -46,6 +51,8 @@ void clsINSERT::AddColumn(std::string_view strColumnName) {
     detail::ReserveFirst(columns_);
     columns_.emplace_back(strColumnName);
     listBytes_ += SizeOf(strColumnName, kSeparator);
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName);
 }
 
 void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
@@ -88,7 +95,8 @@ std::string clsINSERT::BuildINSERT(SqlDialect dialect, std::string& strError) co
 
 SqlStatement clsINSERT::BuildINSERTWithParameters(SqlDialect dialect) const {
     return detail::BuildStatement(
-        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect,
+        rawMayHoldPlaceholders_);
 }
 
 void clsINSERT::ClearSQL() {

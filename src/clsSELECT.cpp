@@ -117,6 +117,8 @@ void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTabl
     }
     // Counted only once the table is in, so a failed add leaves it as it was.
     listBytes_ += SizeOf(strTableName, " ", " ", strTableAlias, kTableSeparator);
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strTableName, strTableAlias);
 }
 
 void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view strTableName,
@@ -125,6 +127,8 @@ void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view
     detail::ReserveFirst(selectColumns_);
     SelectColumnEntry& entry = selectColumns_.emplace_back(
         SelectColumnEntry{std::string(strColumnName), std::string(strColumnAlias), kNoTable});
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName, strColumnAlias);
     entry.table = ResolveTable(strTableName, strTableAlias);
     listBytes_ +=
         PrefixSize(entry.table) + SizeOf(strColumnName, kAs, strColumnAlias, kColumnSeparator);
@@ -147,6 +151,9 @@ void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
     detail::ReserveFirst(orderColumns_);
     OrderColumnEntry& entry = orderColumns_.emplace_back(OrderColumnEntry{
         {std::string(strOrderColumnName), std::string(strOrderColumnAlias), kNoTable}, soNone});
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ ||
+        detail::AnyMayHoldPlaceholders(strOrderColumnName, strOrderColumnAlias);
     entry.column.table = ResolveTable(strTableName, strTableAlias);
     entry.eOrder = eOrder;
     const std::string_view reference =
@@ -169,10 +176,13 @@ void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    std::string_view strTableName, std::string_view strTableAlias) {
     if (strConditionColumnName.empty()) return;
     const std::size_t tailSize = detail::ComparisonSize(eOperator, varVal);
+    const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName, strColumnAlias) ||
+                     detail::MayHoldPlaceholders(varVal, bDoNotTranslate);
     detail::ReserveFirst(conditions_);
     ConditionEntry& entry = conditions_.emplace_back(
         ConditionEntry{{std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
                        {eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
     entry.column.table = ResolveTable(strTableName, strTableAlias);
     const std::string_view reference =
         strColumnAlias.empty() ? strConditionColumnName : strColumnAlias;
@@ -197,6 +207,9 @@ void clsSELECT::AddConditionIn(std::string_view strConditionColumnName,
         std::move(condition)};
     detail::ReserveFirst(listConditions_);
     ListConditionEntry& added = listConditions_.emplace_back(std::move(entry));
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ ||
+        detail::AnyMayHoldPlaceholders(strConditionColumnName, strColumnAlias);
     added.column.table = ResolveTable(strTableName, strTableAlias);
     const std::string_view reference =
         strColumnAlias.empty() ? strConditionColumnName : strColumnAlias;
@@ -210,11 +223,16 @@ void clsSELECT::AddConditionText(std::string_view strConditionText, std::vector<
     const std::size_t size = detail::ListConditionSize(condition) + SizeOf(detail::kAnd);
     detail::ReserveFirst(listConditions_);
     listConditions_.push_back(ListConditionEntry{{}, std::move(condition)});
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strConditionText);
     listBytes_ += size;
 }
 
 void clsSELECT::AddCustomCondition(std::string_view strCustomCondition) {
-    if (!strCustomCondition.empty()) customCondition_.assign(strCustomCondition);
+    if (strCustomCondition.empty()) return;
+    customCondition_.assign(strCustomCondition);
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strCustomCondition);
 }
 
 void clsSELECT::ClearSQL() {
@@ -301,7 +319,8 @@ std::string clsSELECT::BuildSELECT(SqlDialect dialect, std::string& strError) co
 
 SqlStatement clsSELECT::BuildSELECTWithParameters(SqlDialect dialect) const {
     return detail::BuildStatement(
-        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect,
+        rawMayHoldPlaceholders_);
 }
 
 }  // namespace tolvane

@@ -21,8 +21,10 @@ clsUPDATE& clsUPDATE::operator=(const clsUPDATE& other) {
 }
 
 void clsUPDATE::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
-    if (!strTableName.empty())
-        detail::ReplaceTable(tableName_, tableAlias_, strTableName, strTableAlias);
+    if (strTableName.empty()) return;
+    detail::ReplaceTable(tableName_, tableAlias_, strTableName, strTableAlias);
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strTableName, strTableAlias);
 }
 
 void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
@@ -39,11 +41,14 @@ void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
     if (strConditionColumnName.empty()) return;
     const std::size_t size = SizeOf(".", strConditionColumnName, detail::kAnd) +
                              detail::ComparisonSize(eOperator, varVal);
+    const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName) ||
+                     detail::MayHoldPlaceholders(varVal, bDoNotTranslate);
     detail::ReserveFirst(conditions_);
     conditions_.push_back(
         {std::string(strConditionColumnName),
          detail::Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
     conditionBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
 
 void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, const SqlValue& varVal,
@@ -57,10 +62,13 @@ void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, SqlValue&&
     if (strUpdateColumnName.empty()) return;
     const std::size_t size =
         SizeOf(".", strUpdateColumnName, kAssign, kSeparator) + detail::EstimateValueSize(varVal);
+    const bool raw = detail::AnyMayHoldPlaceholders(strUpdateColumnName) ||
+                     detail::MayHoldPlaceholders(varVal, bDoNotTranslate);
     detail::ReserveFirst(updateColumns_);
     updateColumns_.push_back(
         {std::string(strUpdateColumnName), {std::move(varVal), eValDataType, bDoNotTranslate}});
     updateBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
 
 void clsUPDATE::AddConditionIn(std::string_view strConditionColumnName,
@@ -79,6 +87,8 @@ void clsUPDATE::AddConditionIn(std::string_view strConditionColumnName,
     detail::ReserveFirst(listConditions_);
     listConditions_.push_back(std::move(entry));
     conditionBytes_ += size;
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strConditionColumnName);
 }
 
 void clsUPDATE::AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values) {
@@ -91,11 +101,15 @@ void clsUPDATE::AddConditionText(std::string_view strConditionText, std::vector<
     detail::ReserveFirst(listConditions_);
     listConditions_.push_back(std::move(entry));
     conditionBytes_ += size;
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strConditionText);
 }
 
 void clsUPDATE::AddCustomCondition(std::string_view strCustomCondition) {
     if (strCustomCondition.empty()) return;
     customCondition_.assign(strCustomCondition);
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strCustomCondition);
 }
 
 void clsUPDATE::ClearSQL() {
@@ -178,7 +192,8 @@ std::string clsUPDATE::BuildUPDATE(SqlDialect dialect, std::string& strError) co
 
 SqlStatement clsUPDATE::BuildUPDATEWithParameters(SqlDialect dialect) const {
     return detail::BuildStatement(
-        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect);
+        [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect,
+        rawMayHoldPlaceholders_);
 }
 
 }  // namespace tolvane

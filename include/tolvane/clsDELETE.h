@@ -143,6 +143,11 @@ class TOLVANE_API clsDELETE {
     // Bytes the conditions add to a statement, counted by AddConditionColumn,
     // all but the table prefix, which the build adds once it knows it.
     std::size_t conditionBytes_ = 0;
+    // Whether a raw piece (a name, a custom condition, a condition text, a
+    // raw value) holds a character that may start a placeholder, a quoted
+    // text or a comment: only then must a build with parameters read its
+    // text as the engine would to find what is a placeholder.
+    bool rawMayHoldPlaceholders_ = false;
 };
 
 }  // namespace tolvane

@@ -95,6 +95,11 @@ class TOLVANE_API clsINSERT {
     // Bytes the two lists add to a statement, counted by the add operations
     // so that a build sizes its buffer without a walk.
     std::size_t listBytes_ = 0;
+    // Whether a raw piece (a name, a custom condition, a condition text, a
+    // raw value) holds a character that may start a placeholder, a quoted
+    // text or a comment: only then must a build with parameters read its
+    // text as the engine would to find what is a placeholder.
+    bool rawMayHoldPlaceholders_ = false;
 };
 
 }  // namespace tolvane

@@ -231,6 +231,11 @@ class TOLVANE_API clsSELECT {
     // Bytes the lists add to a statement, counted by the add operations so
     // that a build sizes its buffer without a walk.
     std::size_t listBytes_ = 0;
+    // Whether a raw piece (a name, a custom condition, a condition text, a
+    // raw value) holds a character that may start a placeholder, a quoted
+    // text or a comment: only then must a build with parameters read its
+    // text as the engine would to find what is a placeholder.
+    bool rawMayHoldPlaceholders_ = false;
 
     // By name and by alias, once there are more than a few tables.
     detail::FirstTableIndex tableByName_;

@@ -165,6 +165,11 @@ class TOLVANE_API clsUPDATE {
     // once it knows it.
     std::size_t updateBytes_ = 0;
     std::size_t conditionBytes_ = 0;
+    // Whether a raw piece (a name, a custom condition, a condition text, a
+    // raw value) holds a character that may start a placeholder, a quoted
+    // text or a comment: only then must a build with parameters read its
+    // text as the engine would to find what is a placeholder.
+    bool rawMayHoldPlaceholders_ = false;
 };
 
 }  // namespace tolvane
