@@ -3,6 +3,7 @@
 // updates of their state.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <exception>
 #include <string>
@@ -15,6 +16,10 @@
 #include <tolvane/detail/Records.h>
 
 #include "Dialect.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "Placeholders.h"
 #include "Rendering.h"
 #include "Writer.h"
@@ -253,8 +258,41 @@ SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect,
 
 // Whether a raw text holds a character that may start a placeholder, a
 // quoted text, a quoted name or a comment in some engine's reading.
+// A table lookup per byte: a names-only fill of a typical SELECT checks
+// some 200 bytes this way, where find_first_of would compare each with all
+// twelve characters.
+inline constexpr std::array<bool, 256> kMayStartPlaceholder = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view("'\"`[#-/?:@$\\"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
 inline bool MayHoldPlaceholders(std::string_view raw) noexcept {
-    return raw.find_first_of("'\"`[#-/?:@$\\") != std::string_view::npos;
+    const char* p = raw.data();
+    std::size_t n = raw.size();
+#if defined(__SSE2__)
+    // Every such character lies in 0x22-0x2F, 0x3A-0x40 or 0x5B-0x60 (bytes
+    // from 0x80 on compare as negative and fall outside): a block of 16
+    // bytes with none there needs no closer look.
+    while (n >= 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto in = [&b](char low, char high) {
+            return _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(static_cast<char>(low - 1))),
+                                 _mm_cmplt_epi8(b, _mm_set1_epi8(static_cast<char>(high + 1))));
+        };
+        const __m128i candidates =
+            _mm_or_si128(_mm_or_si128(in(0x22, 0x2F), in(0x3A, 0x40)), in(0x5B, 0x60));
+        if (_mm_movemask_epi8(candidates) != 0) {
+            for (std::size_t i = 0; i < 16; ++i)
+                if (kMayStartPlaceholder[static_cast<unsigned char>(p[i])]) return true;
+        }
+        p += 16;
+        n -= 16;
+    }
+#endif
+    for (; n != 0; ++p, --n)
+        if (kMayStartPlaceholder[static_cast<unsigned char>(*p)]) return true;
+    return false;
 }
 // The same for a value, which is raw only with bDoNotTranslate: by its text
 // form ("13:05" of a date-time is a named placeholder to SQLite).
