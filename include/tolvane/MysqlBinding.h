@@ -39,7 +39,7 @@
 // code, tolvane::postgresql with a null PGresult, tolvane::mysql with false
 // from Binding::BindTo. Each says why in one line of text through an
 // optional std::string* error (nullptr: not wanted), written only when the
-// call fails.
+// call fails. CheckLiterals, which only reports, returns its one line instead.
 #pragma once
 
 #include <mysql.h>
@@ -115,5 +115,53 @@ class TOLVANE_API Binding {
     std::vector<MYSQL_BIND> binds_;
     std::string error_;
 };
+
+// Whether the literals that BuildX(dialect) writes read as intended on the
+// session of conn as it stands: "" when they do; otherwise one line saying
+// why, and to use parameters instead (BuildXWithParameters and Binding),
+// which no character set or sql_mode changes.
+//
+// The session is read itself, with one query (SELECT
+// @@session.character_set_client, @@session.sql_mode), so a SET NAMES or a
+// SET sql_mode sent as a statement counts as much as mysql_set_character_set.
+// A later change of either is not seen: ask again after it.
+//
+//   dialect      fine when the session's sql_mode   and it reads statements in
+//   MySQL        lacks NO_BACKSLASH_ESCAPES         a character set of the list
+//   Standard     has NO_BACKSLASH_ESCAPES           a character set of the list
+//   SQLite, PostgreSQL   never: they are written for those engines (a single
+//                        backslash in SQLite's texts, PostgreSQL's E'...'
+//                        strings, and DELETE FROM t AS a, which MariaDB
+//                        refuses)
+//
+// The list holds the character sets in which no multi-byte character ends in
+// the byte 0x5C, a backslash, so that the server reads every backslash and
+// apostrophe the build writes as that character:
+//   utf8mb4 utf8mb3 utf8 latin1 latin2 latin5 latin7 ascii binary cp1250
+//   cp1251 cp1256 cp1257 cp850 cp852 cp866 dec8 greek hebrew hp8 keybcs2
+//   koi8r koi8u macce macroman swe7 tis620 armscii8 geostd8 ujis eucjpms
+//   euckr gb2312
+// Any other is refused: gbk, big5, sjis, cp932 and gb18030, where a lead byte
+// followed by 0x5C is one character, so that the escape the build wrote for
+// a backslash escapes the quote after it instead; and any set the list does
+// not know. Standard is held to the same list.
+//
+// Only quoted texts are judged. Two things Standard writes fail on MariaDB in
+// every session: a date as '03/01/2024', which it reads as no date (a DATE
+// column refuses it, a comparison with one matches nothing), and
+// DELETE FROM t a, the form of a DELETE with an alias, which it refuses.
+//
+// Also refused, with the reason:
+//   conn is null         "no connection to check (conn is null)"
+//   a result is pending  "a result is still pending on the connection; read
+//                        or free it first", without a query, so that the
+//                        result can still be read
+//   the query fails      "cannot read the session's character set and
+//                        sql_mode: " and mysql_error(conn), for instance when
+//                        conn never connected or the server is gone
+// The query is a statement of the session: what mysql_affected_rows,
+// mysql_insert_id, mysql_warning_count and mysql_info report afterwards is
+// about it, not about the statement before. Never throws but std::bad_alloc.
+TOLVANE_API std::string CheckLiterals(MYSQL* conn, SqlDialect dialect);
 
 }  // namespace tolvane::mysql

@@ -44,7 +44,7 @@
 // code, tolvane::postgresql with a null PGresult, tolvane::mysql with false
 // from Binding::BindTo. Each says why in one line of text through an
 // optional std::string* error (nullptr: not wanted), written only when the
-// call fails.
+// call fails. CheckLiterals, which only reports, returns its one line instead.
 #pragma once
 
 #include <libpq-fe.h>
@@ -139,5 +139,74 @@ class TOLVANE_API Parameters {
 //                                                 out of memory)
 TOLVANE_API PGresult* ExecParams(PGconn* conn, const SqlStatement& statement,
                                  std::string* error = nullptr, int resultFormat = 0);
+
+// Whether the literals that BuildX(dialect) writes read as intended on the
+// session of conn as it stands: "" when they do; otherwise one line saying
+// why, and to use parameters instead (BuildXWithParameters and ExecParams),
+// which no client encoding or setting changes.
+//
+// The session is read as the server last reported it (PQparameterStatus of
+// client_encoding, standard_conforming_strings and DateStyle), so a SET sent
+// as a statement counts once its result has been read; nothing is sent.
+//
+//   dialect      fine when the client encoding is of the list and
+//   PostgreSQL   always: a text with a backslash is an E'...' string, which
+//                reads the same whether standard_conforming_strings is on
+//                or off
+//   Standard     standard_conforming_strings is on, and DateStyle reads
+//                mm/dd/yyyy (its order is MDY, the default), as Standard
+//                writes a date
+//   SQLite, MySQL  never: other engines' literals. A boolean column refuses
+//                their 1 and 0, and MySQL's doubled backslash stays two
+//                backslashes under standard_conforming_strings on
+//
+// The list holds the client encodings in which every byte below 0x80 is a
+// character of its own, so that the server reads each apostrophe and
+// backslash the build writes as that character:
+//   UTF8 SQL_ASCII EUC_CN EUC_JP EUC_JIS_2004 EUC_KR EUC_TW MULE_INTERNAL
+//   LATIN1 ... LATIN10 ISO_8859_5 ISO_8859_6 ISO_8859_7 ISO_8859_8 WIN866
+//   WIN874 WIN1250 ... WIN1258 KOI8R KOI8U
+// Any other is refused: SJIS, SHIFT_JIS_2004, BIG5, GBK, UHC, GB18030 and
+// JOHAB, whose multi-byte characters can hold a byte below 0x80, and any
+// name the list does not know. In SJIS the bytes 0x95 0x5C are one
+// character: of the two backslashes the build writes for the text's 0x5C,
+// the first goes into that character and the second escapes what follows,
+// an apostrophe or a letter. backslash_quote changes no verdict, as neither
+// dialect writes \' itself; in a refused encoding its default
+// (safe_encoding) makes such an escaped apostrophe an error, but \n still
+// reads as a line break.
+//
+//   PostgreSQL, UTF8 or LATIN1, standard_conforming_strings off      -> ""
+//   Standard, UTF8, standard_conforming_strings on, DateStyle ISO, MDY -> ""
+//   Standard, standard_conforming_strings off
+//     -> "standard_conforming_strings is off, where a backslash in a
+//         SqlDialect::Standard literal escapes what follows and can end the
+//         literal early; build for SqlDialect::PostgreSQL or use parameters"
+//   Standard, DateStyle SQL, DMY
+//     -> "DateStyle is SQL, DMY, where a SqlDialect::Standard date such as
+//         '03/01/2024' does not read as month, day, year; build for
+//         SqlDialect::PostgreSQL or use parameters"
+//   PostgreSQL or Standard, SJIS
+//     -> "the client encoding is SJIS, where a multi-byte character can hold
+//         a byte below 0x80 and so take in a backslash or an apostrophe of a
+//         literal; set client_encoding to UTF8 or use parameters"
+//   SQLite, MySQL (whatever conn is)
+//     -> "SqlDialect::SQLite literals are SQLite's: ...", "SqlDialect::MySQL
+//         literals are MySQL's: ...", each ending "; build for
+//         SqlDialect::PostgreSQL or use parameters"
+//   conn null            -> "no connection to check (conn is null)"
+//   conn not CONNECTION_OK
+//                        -> "the connection is not open: " and PQerrorMessage
+//                           on one line
+//   a setting the server did not report (before 8.1 it reports no
+//   standard_conforming_strings)
+//                        -> "the server reported no <name>; use parameters"
+//   (each reason is one line; broken here to fit)
+//
+// Only what the literals quote is judged, texts and dates. Two things
+// Standard writes fail loudly in every session instead: UPDATE t SET t.s =
+// ..., whose qualified SET column PostgreSQL refuses, and the booleans 1 and
+// 0, which a boolean column refuses. Never throws but std::bad_alloc.
+TOLVANE_API std::string CheckLiterals(const PGconn* conn, SqlDialect dialect);
 
 }  // namespace tolvane::postgresql

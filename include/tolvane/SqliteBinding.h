@@ -37,18 +37,41 @@ namespace tolvane::sqlite {
 // Binds statement.parameters[i] to the placeholder with index i + 1 of stmt,
 // for every parameter, as the SQLite value it stands for:
 //   Text     text of exactly its bytes, NUL bytes included
-//   Number   an integer when the text is a whole number that fits in 64 bits
-//            ("-42", "9223372036854775807"); otherwise the text itself
-//            ("1234.5", "18446744073709551616", "0.1")
+//   Number   what SQLite reads the same text as when it is a literal: the
+//            64-bit integer when it is a whole number within that range
+//            ("-42", "9223372036854775807", "-9223372036854775808"); else the
+//            real ("0.1", "1234.5", "9223372036854775808",
+//            "18446744073709551616"), the double of the text that
+//            std::from_chars gives (correctly rounded, and infinite beyond
+//            the doubles as SQLite reads it, zero below them)
 //   Date     the text yyyy-mm-dd, which SQLite's date functions read
 //   Boolean  the integer 1 or 0
-// A fractional or very large number is bound as text rather than as a
-// double, because a double would round it: 0.1 has no double, and
-// 12345678901234567890123 keeps 17 digits at most. The text carries the exact
-// decimal. Stored in a column of NUMERIC (or INTEGER, REAL) affinity, or
-// compared with one, SQLite turns it into the number its literal would give;
-// in a column without affinity, or of TEXT affinity, it stays the exact
-// text. So declare number columns NUMERIC, or write CAST(? AS NUMERIC).
+// A literal and its parameter mean the same, a value of the same type (for
+// the last bit of some reals see below): a statement built with parameters
+// finds, stores and compares what its literal build does, in a column of any
+// affinity or none and in an expression (v = 0.1 finds the real 0.1 and not
+// the text '0.1'; price * qty > 20.5 compares numbers). So a fraction is a
+// double, rounded as the literal is: 0.1 has no exact double, and
+// 12345678901234567890123 keeps 17 digits. A decimal that must stay exact
+// beyond a double needs a TEXT column and dtString, both ways alike.
+//
+// SQLite's own reading of a literal is not always the correctly rounded
+// double. Measured on SQLite 3.40.1, which keeps 18 or 19 significant digits,
+// drops the rest and scales in long double: every text of at most 17
+// significant digits and at most 5 digits after the point (0.1, -0.5, 19.99,
+// 1234.56) reads alike, none of 30 million random ones and of 198 million
+// short ones differing, and so does every whole number within 64 bits,
+// which is an integer. Other texts may read one unit in the last place
+// apart: about 2 in 10,000 of those with 6 to 30 digits after the point
+// ("7.298346", "-0.0632689029"), about 1 in 1,000 of the whole numbers
+// beyond 64 bits ("-633279047376245686329", "3320000000000000000000000000"),
+// about 1 in 100 of the texts below 1e-22 (the shortest texts of doubles
+// included), and up to two units below 1e-307, where SQLite reads some texts
+// of 19 digits or more whose leading digit stands at 1e-324 as 0 ("0.", 323
+// zeros, "7962057052821863172": 7.96e-324, the double 9.88e-324). For such
+// a text a value stored by one build is not found by = through the other,
+// and <, <=, >, >= differ for a value between the two doubles; each build on
+// its own finds what it stored.
 //
 // Every text is copied by SQLite while it binds (SQLITE_TRANSIENT): the
 // SqlStatement may be destroyed or changed right after the call.
@@ -63,8 +86,11 @@ namespace tolvane::sqlite {
 //                   condition, a bDoNotTranslate value) is such a placeholder
 //                   and makes the counts differ.
 //                   "1 parameter for 2 placeholders"
-//   SQLITE_MISMATCH a Boolean whose text is neither "1" nor "0", or a type
-//                   outside the four above (neither is built by Tolvane)
+//   SQLITE_MISMATCH a Number whose text is no plain decimal
+//                   "-?digits(.digits)?" (as the General form is), a Boolean
+//                   whose text is neither "1" nor "0", or a type outside the
+//                   four above (none of them is built by Tolvane)
+//                   "parameter 3 is a Number whose text is no plain decimal"
 //                   "parameter 3 is a Boolean whose text is neither 1 nor 0"
 //                   "parameter 3 has a type outside Text, Number, Date and
 //                   Boolean (9)"

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -79,7 +80,111 @@ bool ReadDate(std::string_view s, MYSQL_TIME& t, const char*& why) {
     return true;
 }
 
+// The character sets in which no multi-byte character ends in the byte 0x5C:
+// single-byte sets, UTF-8 (whose continuation bytes are 0x80 to 0xBF), and
+// the EUC sets (ujis, eucjpms, euckr, gb2312), whose trailing bytes are 0xA1
+// and above, or for euckr 0x41 to 0x5A, 0x61 to 0x7A and 0x81 and above.
+constexpr std::string_view kLiteralCharsets[] = {
+    "utf8mb4",  "utf8mb3", "utf8",    "latin1",  "latin2", "latin5", "latin7",   "ascii", "binary",
+    "cp1250",   "cp1251",  "cp1256",  "cp1257",  "cp850",  "cp852",  "cp866",    "dec8",  "greek",
+    "hebrew",   "hp8",     "keybcs2", "koi8r",   "koi8u",  "macce",  "macroman", "swe7",  "tis620",
+    "armscii8", "geostd8", "ujis",    "eucjpms", "euckr",  "gb2312",
+};
+
+// The sets where a lead byte takes a following 0x5C into its character.
+constexpr std::string_view kBackslashTrailCharsets[] = {"gbk", "big5", "sjis", "cp932", "gb18030"};
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool Contains(const auto& names, std::string_view name) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// Whether a sql_mode value, a comma-separated list of names, holds the name.
+bool HasMode(std::string_view modes, std::string_view mode) {
+    while (!modes.empty()) {
+        const std::size_t comma = std::min(modes.find(','), modes.size());
+        if (Lower(modes.substr(0, comma)) == Lower(mode)) return true;
+        modes.remove_prefix(std::min(comma + 1, modes.size()));
+    }
+    return false;
+}
+
+// The session's character_set_client and sql_mode; false with the reason.
+bool ReadSession(MYSQL* conn, std::string& charset, std::string& sqlMode, std::string& why) {
+    static constexpr std::string_view kQuery =
+        "SELECT @@session.character_set_client, @@session.sql_mode";
+    why = "cannot read the session's character set and sql_mode: ";
+    if (mysql_real_query(conn, kQuery.data(), static_cast<unsigned long>(kQuery.size())) != 0) {
+        why += mysql_error(conn);
+        return false;
+    }
+    MYSQL_RES* res = mysql_store_result(conn);
+    if (res == nullptr) {
+        why += mysql_error(conn);
+        return false;
+    }
+    MYSQL_ROW row = mysql_num_fields(res) == 2 ? mysql_fetch_row(res) : nullptr;
+    const unsigned long* lengths = row ? mysql_fetch_lengths(res) : nullptr;
+    const bool read = lengths != nullptr && row[0] != nullptr && row[1] != nullptr;
+    if (read) {
+        charset = Lower(std::string_view(row[0], lengths[0]));
+        sqlMode.assign(row[1], lengths[1]);
+    } else {
+        why += "the server gave no values";
+    }
+    mysql_free_result(res);
+    return read;
+}
+
 }  // namespace
+
+std::string CheckLiterals(MYSQL* conn, SqlDialect dialect) {
+    switch (dialect) {
+        case SqlDialect::MySQL:
+        case SqlDialect::Standard:
+            break;
+        case SqlDialect::SQLite:
+            return "SqlDialect::SQLite is written for SQLite, not MySQL or MariaDB (single "
+                   "backslashes, DELETE FROM t AS a); use parameters";
+        case SqlDialect::PostgreSQL:
+            return "SqlDialect::PostgreSQL is written for PostgreSQL, not MySQL or MariaDB "
+                   "(E'...' strings, DELETE FROM t AS a); use parameters";
+        default:
+            return "the dialect (" + std::to_string(static_cast<int>(dialect)) +
+                   ") is none of SqlDialect's; use parameters";
+    }
+    if (conn == nullptr) return "no connection to check (conn is null)";
+    // A query sent now would be refused, and the client library would drop
+    // the result it waits to hand over.
+    if (conn->status != MYSQL_STATUS_READY || mysql_more_results(conn))
+        return "a result is still pending on the connection; read or free it first";
+    std::string charset, sqlMode, why;
+    if (!ReadSession(conn, charset, sqlMode, why)) return why;
+
+    const bool standardStrings = HasMode(sqlMode, "NO_BACKSLASH_ESCAPES");
+    if (dialect == SqlDialect::MySQL && standardStrings)
+        return "the session's sql_mode has NO_BACKSLASH_ESCAPES, where SqlDialect::MySQL literals "
+               "keep every backslash doubled and a NUL as the two characters \\0; use parameters";
+    if (dialect == SqlDialect::Standard && !standardStrings)
+        return "the session's sql_mode lacks NO_BACKSLASH_ESCAPES, where a backslash in a "
+               "SqlDialect::Standard literal escapes what follows and can end the literal "
+               "early; use parameters";
+    if (Contains(kBackslashTrailCharsets, charset))
+        return "the session reads statements in " + charset +
+               ", where a multi-byte character can end in the byte 0x5C (a backslash); use "
+               "parameters";
+    if (!Contains(kLiteralCharsets, charset))
+        return "the session reads statements in " + charset +
+               ", not a character set known to have no multi-byte character ending in the byte "
+               "0x5C (a backslash); use parameters";
+    return "";
+}
 
 Binding::Binding(std::vector<SqlParameter> parameters)
     : parameters_(std::move(parameters)),

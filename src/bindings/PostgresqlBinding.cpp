@@ -1,9 +1,12 @@
 #include <tolvane/PostgresqlBinding.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "Reasons.h"
 #include "WholeNumber.h"
@@ -24,7 +27,96 @@ std::string OneLine(std::string message) {
     return message;
 }
 
+// The client encodings, as the server names them (pg_encoding_to_char), in
+// which every byte below 0x80 is a character of its own: the single-byte
+// encodings, UTF-8 (whose later bytes are 0x80 to 0xBF), the EUC encodings
+// and MULE_INTERNAL (whose multi-byte characters are made of bytes of 0x80
+// and above only). The server turns the statement into its own encoding
+// before it reads it, so a lead byte of the client encoding that took the
+// next byte into its character would take a backslash or an apostrophe with
+// it; in these that cannot happen.
+constexpr std::string_view kLiteralEncodings[] = {
+    "UTF8",          "SQL_ASCII", "EUC_CN",  "EUC_JP",  "EUC_JIS_2004", "EUC_KR",     "EUC_TW",
+    "MULE_INTERNAL", "LATIN1",    "LATIN2",  "LATIN3",  "LATIN4",       "LATIN5",     "LATIN6",
+    "LATIN7",        "LATIN8",    "LATIN9",  "LATIN10", "ISO_8859_5",   "ISO_8859_6", "ISO_8859_7",
+    "ISO_8859_8",    "WIN866",    "WIN874",  "WIN1250", "WIN1251",      "WIN1252",    "WIN1253",
+    "WIN1254",       "WIN1255",   "WIN1256", "WIN1257", "WIN1258",      "KOI8R",      "KOI8U",
+};
+
+bool IsLiteralEncoding(std::string_view encoding) {
+    return std::find(std::begin(kLiteralEncodings), std::end(kLiteralEncodings), encoding) !=
+           std::end(kLiteralEncodings);
+}
+
+// Whether a DateStyle value ("ISO, MDY", "SQL, DMY") reads month first.
+bool ReadsMonthFirst(std::string_view dateStyle) {
+    while (!dateStyle.empty()) {
+        const std::size_t comma = std::min(dateStyle.find(','), dateStyle.size());
+        std::string_view part = dateStyle.substr(0, comma);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        if (part == "MDY") return true;
+        dateStyle.remove_prefix(std::min(comma + 1, dateStyle.size()));
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string CheckLiterals(const PGconn* conn, SqlDialect dialect) {
+    switch (dialect) {
+        case SqlDialect::PostgreSQL:
+        case SqlDialect::Standard:
+            break;
+        case SqlDialect::SQLite:
+            return "SqlDialect::SQLite literals are SQLite's: a boolean column refuses their 1 "
+                   "and 0; build for SqlDialect::PostgreSQL or use parameters";
+        case SqlDialect::MySQL:
+            return "SqlDialect::MySQL literals are MySQL's: their doubled backslash stays two "
+                   "backslashes under standard_conforming_strings on, and a boolean column "
+                   "refuses their 1 and 0; build for SqlDialect::PostgreSQL or use parameters";
+        default:
+            return "the dialect (" + std::to_string(static_cast<int>(dialect)) +
+                   ") is none of SqlDialect's; use parameters";
+    }
+    if (conn == nullptr) return "no connection to check (conn is null)";
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const std::string message = OneLine(PQerrorMessage(conn));
+        return "the connection is not open" + (message.empty() ? "" : ": " + message);
+    }
+    const auto setting = [&](const char* name) -> const char* {
+        return PQparameterStatus(conn, name);
+    };
+    const auto unreported = [](const char* name) {
+        return std::string("the server reported no ") + name + "; use parameters";
+    };
+
+    const char* encoding = setting("client_encoding");
+    if (encoding == nullptr) return unreported("client_encoding");
+    if (!IsLiteralEncoding(encoding))
+        return std::string("the client encoding is ") + encoding +
+               ", where a multi-byte character can hold a byte below 0x80 and so take in a "
+               "backslash or an apostrophe of a literal; set client_encoding to UTF8 or use "
+               "parameters";
+    // Every server that reports it has E'...' strings (8.1 and later).
+    const char* strings = setting("standard_conforming_strings");
+    if (strings == nullptr) return unreported("standard_conforming_strings");
+    if (dialect == SqlDialect::PostgreSQL) return "";
+
+    if (std::string_view(strings) != "on")
+        return std::string("standard_conforming_strings is ") + strings +
+               ", where a backslash in a SqlDialect::Standard literal escapes what follows and "
+               "can end the literal early; build for SqlDialect::PostgreSQL or use parameters";
+    const char* dateStyle = setting("DateStyle");
+    if (dateStyle == nullptr) return unreported("DateStyle");
+    if (!ReadsMonthFirst(dateStyle))
+        return std::string("DateStyle is ") + dateStyle +
+               ", where a SqlDialect::Standard date such as '03/01/2024' does not read as "
+               "month, day, year; build for SqlDialect::PostgreSQL or use parameters";
+    return "";
+}
 
 Oid ParameterType(const SqlParameter& parameter) noexcept {
     switch (parameter.type) {

@@ -1,9 +1,13 @@
 #include <tolvane/SqliteBinding.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "Reasons.h"
 #include "WholeNumber.h"
@@ -18,6 +22,39 @@ int BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
                                SQLITE_UTF8);
 }
 
+bool AllDigits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The real SQLite's literal of a plain decimal ("-?digits(.digits)?") stands
+// for, as the correctly rounded double of the text. Only a plain decimal
+// reads; then `real` holds it. A magnitude beyond the doubles is infinite,
+// as SQLite reads it; one below the least subnormal is zero, keeping the sign.
+bool ReadPlainDecimal(std::string_view s, double& real) {
+    const bool negative = !s.empty() && s.front() == '-';
+    const std::string_view magnitude = negative ? s.substr(1) : s;
+    const std::size_t point = magnitude.find('.');
+    const std::string_view whole = magnitude.substr(0, point);
+    if (!AllDigits(whole) ||
+        (point != std::string_view::npos && !AllDigits(magnitude.substr(point + 1))))
+        return false;
+    const char* const end = s.data() + s.size();
+    double x = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), end, x, std::chars_format::fixed);
+    if (ptr != end) return false;
+    if (ec == std::errc::result_out_of_range) {
+        // Out of range only when the whole part is all zeros (too small) or
+        // has more than 308 digits after its leading zeros (too large).
+        const bool tooSmall = whole.find_first_not_of('0') == std::string_view::npos;
+        x = tooSmall ? 0.0 : HUGE_VAL;
+        if (negative) x = -x;
+    } else if (ec != std::errc()) {
+        return false;
+    }
+    real = x;
+    return true;
+}
+
 // Binds one parameter to placeholder `index`; on failure the code, with what
 // follows "parameter <index>" in the reason in `why`.
 int BindOne(sqlite3_stmt* stmt, int index, const SqlParameter& p, std::string& why) {
@@ -28,9 +65,17 @@ int BindOne(sqlite3_stmt* stmt, int index, const SqlParameter& p, std::string& w
             rc = BindText(stmt, index, p.text);
             break;
         case SqlParameter::Type::Number: {
+            // The type and value SQLite gives the same text as a literal.
             sqlite3_int64 n = 0;
-            rc = detail::ReadWholeNumber(p.text, n) ? sqlite3_bind_int64(stmt, index, n)
-                                                    : BindText(stmt, index, p.text);
+            double real = 0;
+            if (detail::ReadWholeNumber(p.text, n)) {
+                rc = sqlite3_bind_int64(stmt, index, n);
+            } else if (ReadPlainDecimal(p.text, real)) {
+                rc = sqlite3_bind_double(stmt, index, real);
+            } else {
+                why = " is a Number whose text is no plain decimal";
+                return SQLITE_MISMATCH;
+            }
             break;
         }
         case SqlParameter::Type::Boolean:

@@ -1,6 +1,7 @@
 // tolvane::mysql on its own: the MYSQL_BIND each parameter type gives, what
-// is refused, and the reasons. No server: a statement of a connection that
-// never came up is enough for what BindTo checks first.
+// is refused, and the reasons, CheckLiterals' among them. No server: a
+// connection that never came up, and a statement of it, are enough for what
+// BindTo and CheckLiterals check first.
 #include <mysql.h>
 
 #include <gtest/gtest.h>
@@ -198,6 +199,35 @@ TEST_F(MysqlBinding, BindToRefusesWithItsReason) {
     EXPECT_FALSE(none.BindTo(stmt_, &why));
     EXPECT_EQ(why, mysql_stmt_error(stmt_));
     EXPECT_NE(why, "");
+}
+
+// CheckLiterals without a server: the dialects that are never fine, a null
+// connection, and a handle that never connected, whose query fails. Each
+// reason is one line.
+TEST_F(MysqlBinding, CheckLiteralsRefusesWithoutASession) {
+    const std::string sqlite =
+        "SqlDialect::SQLite is written for SQLite, not MySQL or MariaDB (single backslashes, "
+        "DELETE FROM t AS a); use parameters";
+    const std::string postgresql =
+        "SqlDialect::PostgreSQL is written for PostgreSQL, not MySQL or MariaDB (E'...' strings, "
+        "DELETE FROM t AS a); use parameters";
+    const std::string noDialect = "the dialect (9) is none of SqlDialect's; use parameters";
+    const std::string nullConn = "no connection to check (conn is null)";
+    const std::string failed = "cannot read the session's character set and sql_mode: ";
+    // Neither the session nor its absence matters for these.
+    for (MYSQL* conn : {static_cast<MYSQL*>(nullptr), conn_}) {
+        EXPECT_EQ(mysql::CheckLiterals(conn, SqlDialect::SQLite), sqlite);
+        EXPECT_EQ(mysql::CheckLiterals(conn, SqlDialect::PostgreSQL), postgresql);
+        EXPECT_EQ(mysql::CheckLiterals(conn, static_cast<SqlDialect>(9)), noDialect);
+    }
+    for (const SqlDialect dialect : {SqlDialect::MySQL, SqlDialect::Standard}) {
+        EXPECT_EQ(mysql::CheckLiterals(nullptr, dialect), nullConn);
+        const std::string why = mysql::CheckLiterals(conn_, dialect);
+        const std::string clientError = mysql_error(conn_);
+        EXPECT_NE(clientError, "");
+        EXPECT_EQ(why, failed + clientError);
+        EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+    }
 }
 
 }  // namespace

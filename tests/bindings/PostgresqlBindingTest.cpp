@@ -122,5 +122,47 @@ TEST(PostgresqlBinding, TheClientLibrarysRefusalIsItsMessageOnOneLine) {
     PQfinish(conn);
 }
 
+// Without an open session there is nothing to read: CheckLiterals refuses
+// the two dialects that depend on it, and the two that no session makes
+// right whatever conn is. Every reason is one line and names the way out.
+TEST(PostgresqlBinding, CheckLiteralsRefusesWithoutAnOpenSession) {
+    PGconn* failed = PQconnectdb("host=/nonexistent/tolvane-no-server port=1 connect_timeout=1");
+    ASSERT_NE(failed, nullptr);
+    ASSERT_NE(PQstatus(failed), CONNECTION_OK);
+    const PGconn* const conns[] = {nullptr, failed};
+    for (const PGconn* conn : conns) {
+        SCOPED_TRACE(conn ? "failed connection" : "null connection");
+        for (const SqlDialect dialect : {SqlDialect::Standard, SqlDialect::PostgreSQL}) {
+            const std::string why = postgresql::CheckLiterals(conn, dialect);
+            if (conn == nullptr) {
+                EXPECT_EQ(why, "no connection to check (conn is null)");
+                continue;
+            }
+            // libpq's own message of the failed connect, on one line.
+            const std::string message = PQerrorMessage(failed);
+            ASSERT_NE(message, "");
+            EXPECT_TRUE(why.starts_with("the connection is not open: ")) << Printable(why);
+            EXPECT_NE(why.find("/nonexistent/tolvane-no-server"), std::string::npos)
+                << Printable(why);
+            EXPECT_EQ(why.find('\n'), std::string::npos) << Printable(why);
+            EXPECT_NE(why.back(), ' ') << Printable(why);
+        }
+        const std::pair<SqlDialect, const char*> others[] = {
+            {SqlDialect::SQLite, "SqlDialect::SQLite literals are SQLite's"},
+            {SqlDialect::MySQL, "SqlDialect::MySQL literals are MySQL's"},
+        };
+        for (const auto& [dialect, head] : others) {
+            const std::string why = postgresql::CheckLiterals(conn, dialect);
+            EXPECT_TRUE(why.starts_with(head)) << Printable(why);
+            EXPECT_TRUE(why.ends_with("; build for SqlDialect::PostgreSQL or use parameters"))
+                << Printable(why);
+            EXPECT_EQ(why.find('\n'), std::string::npos) << Printable(why);
+        }
+        EXPECT_EQ(postgresql::CheckLiterals(conn, static_cast<SqlDialect>(9)),
+                  "the dialect (9) is none of SqlDialect's; use parameters");
+    }
+    PQfinish(failed);
+}
+
 }  // namespace
 }  // namespace tolvane

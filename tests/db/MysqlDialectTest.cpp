@@ -3,7 +3,11 @@
 // backslash escapes inside a string literal. Every statement goes both ways:
 // as literals, BuildX(SqlDialect::MySQL) through mysql_real_query, and with
 // parameters, BuildXWithParameters(SqlDialect::MySQL) through
-// mysql_stmt_prepare and tolvane::mysql::Binding.
+// mysql_stmt_prepare and tolvane::mysql::Binding. The tests of
+// tolvane::mysql::CheckLiterals (MysqlLiterals) change their session's
+// sql_mode and character set, and show each verdict on the server: where it
+// says fine, the literals of the dialect read as written; where it refuses,
+// they go wrong.
 //
 // Texts live in utf8mb4_nopad_bin columns: = and LIKE compare bytes, case and
 // accents included, and = does not pad, so "a" and "a " are two texts (the
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -418,6 +423,9 @@ TEST_F(MysqlDialect, StandardLiteralsBreakOutUnderTheDefaultSqlMode) {
     for (long long id = 0; id < 4; ++id)
         Query(InsertRow("standard", id, "s", "row " + std::to_string(id)).BuildINSERT());
     // '\'' OR 1=1 -- ' is a one-apostrophe literal, OR 1=1 and a comment.
+    EXPECT_NE(mysql::CheckLiterals(conn_, SqlDialect::Standard).find("lacks NO_BACKSLASH_ESCAPES"),
+              std::string::npos);
+    EXPECT_EQ(mysql::CheckLiterals(conn_, SqlDialect::MySQL), "");
     const std::string select = SelectIdsWhereText("standard", kBreakout).BuildSELECT();
     ASSERT_NE(select.find(R"('\'' OR 1=1 -- ')"), std::string::npos) << select;
     EXPECT_EQ(Query(select).rows.size(), 4u);
@@ -648,6 +656,378 @@ TEST_P(MysqlDialectRoute, DeleteRemovesExactlyTheRowsOfTheText) {
     }
     EXPECT_EQ(TextRows(table), expected);
     EXPECT_GT(expected.size(), static_cast<std::size_t>(n));
+}
+
+// ---- Whether literals read as intended: CheckLiterals -------------------------
+
+// The bytes as HEX() writes them: "A\\" -> "415C".
+std::string Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+    }
+    return out;
+}
+
+// A byte, as the first of a multi-byte character.
+std::string Byte(int b) {
+    return std::string(1, static_cast<char>(b));
+}
+
+// The sessions the literal dialects are judged in: the server's default
+// sql_mode or it with NO_BACKSLASH_ESCAPES, and a character set the server
+// reads statements in, set by SET NAMES sent as a statement.
+class MysqlLiterals : public MysqlDialect {
+  protected:
+    void SetMode(bool noBackslashEscapes) {
+        Query(noBackslashEscapes
+                  ? "SET SESSION sql_mode = CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES')"
+                  : "SET SESSION sql_mode = @@GLOBAL.sql_mode");
+    }
+
+    // Every text of the sweep, in one SELECT of HEX(literal) per first byte:
+    // each byte from 0x80 up, alone or followed by each such byte, before a
+    // backslash and an apostrophe, and alone before an apostrophe and a
+    // backslash. In a character set where a multi-byte character ends in
+    // 0x5C or 0x27, one of them has that character. Returns the texts whose
+    // bytes did not come back as written.
+    std::vector<std::string> MisreadTexts(SqlDialect dialect) {
+        std::vector<std::string> misread;
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            std::vector<std::string> texts = {Byte(lead) + "\\'", Byte(lead) + "'\\"};
+            for (int next = 0x80; next <= 0xFF; ++next)
+                texts.push_back(Byte(lead) + Byte(next) + "\\'");
+            std::string sql = "SELECT ";
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                sql += (i ? ", HEX(" : "HEX(") +
+                       RenderValue(SqlValue(texts[i]), dtString, false, dialect) + ")";
+            const Result r = TryQuery(sql);
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                if (!r.ok || r.rows.size() != 1 || r.rows[0].size() != texts.size() ||
+                    r.rows[0][i] != Hex(texts[i]))
+                    misread.push_back(texts[i]);
+        }
+        return misread;
+    }
+
+    // Each text written by clsINSERT, found by clsSELECT, changed by clsUPDATE
+    // and removed by clsDELETE, all built as literals of the dialect, on a
+    // VARBINARY column, which holds the bytes the server read. Returns what
+    // did not do what it says, one line each.
+    std::vector<std::string> RoundTripFailures(SqlDialect dialect) {
+        static const std::string texts[] = {
+            kBreakout,
+            "\\"s,
+            "'"s,
+            "\\'"s,
+            "''"s,
+            "it's"s,
+            "\\\\'",
+            "a\0b"s,
+            "\\\0"s,
+            "\0'"s + kBreakout,
+            // The breakout after a lead byte of gbk, big5 and sjis: in those
+            // a lead byte and 0x5C are one character.
+            "\xbf"s + kBreakout,
+            "\xa5"s + kBreakout,
+            "\x95"s + kBreakout,
+        };
+        std::vector<std::string> failures;
+        const auto fail = [&](const char* step, const std::string& text) {
+            failures.push_back(std::string(step) + " " + Printable(text));
+        };
+        CreateTable("lit_bytes", "s VARBINARY(200)");
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            const auto id = static_cast<long long>(i);
+            const Result ins =
+                TryQuery(InsertRow("lit_bytes", id, "s", SqlValue(texts[i])).BuildINSERT(dialect));
+            if (!ins.ok || ins.affected != 1) fail("insert", texts[i]);
+        }
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            const auto id = static_cast<long long>(i);
+            const Result found =
+                TryQuery(SelectIdsWhereText("lit_bytes", texts[i]).BuildSELECT(dialect));
+            if (found.rows != std::vector<std::vector<std::string>>{{std::to_string(id)}})
+                fail("select", texts[i]);
+            const Result upd = TryQuery(
+                UpdateText("lit_bytes", {}, id, texts[i], texts[i] + "!").BuildUPDATE(dialect));
+            if (!upd.ok || upd.affected != 1) fail("update", texts[i]);
+        }
+        std::map<long long, std::string> stored;
+        for (const auto& row : TryQuery("SELECT id, s FROM lit_bytes").rows)
+            stored[std::stoll(row.at(0))] = row.at(1);
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            const auto id = static_cast<long long>(i);
+            if (stored.count(id) == 0 || stored[id] != texts[i] + "!") fail("read back", texts[i]);
+            clsDELETE del;
+            del.AddTable("lit_bytes");
+            del.AddConditionColumn("s", opEqual, SqlValue(texts[i] + "!"));
+            const Result gone = TryQuery(del.BuildDELETE(dialect));
+            if (!gone.ok || gone.affected != 1) fail("delete", texts[i]);
+        }
+        if (Query("SELECT COUNT(*) FROM lit_bytes").rows.at(0).at(0) != "0")
+            fail("rows left after deleting each", "");
+        return failures;
+    }
+};
+
+std::string Summary(const std::vector<std::string>& items) {
+    return std::to_string(items.size()) + (items.empty() ? "" : ", first " + Printable(items[0]));
+}
+
+// Over every character set of the server and both sql_modes: CheckLiterals
+// calls MySQL or Standard fine exactly where the server reads each literal of
+// the sweep as written, and there the builders' statements round-trip every
+// text and match exactly its row. Where it refuses for the sql_mode, the
+// same statements go wrong in every character set.
+TEST_F(MysqlLiterals, CheckLiteralsIsFineExactlyWhereTheServerReadsTheLiteralsAsWritten) {
+    std::set<std::string> fineForMySql, refusedForMySql;
+    for (const auto& row : Query("SHOW CHARACTER SET").rows) {
+        const std::string& charset = row.at(0);
+        SCOPED_TRACE(charset);
+        // ucs2, utf16, utf16le and utf32 cannot be a client character set.
+        if (!TryQuery("SET NAMES " + charset).ok) continue;
+        for (const bool noBackslashEscapes : {false, true}) {
+            SetMode(noBackslashEscapes);
+            for (const SqlDialect dialect : {SqlDialect::MySQL, SqlDialect::Standard}) {
+                const bool modeFits = noBackslashEscapes == (dialect == SqlDialect::Standard);
+                const char* const name = dialect == SqlDialect::MySQL ? "MySQL" : "Standard";
+                SCOPED_TRACE(std::string(name) + (noBackslashEscapes ? ", NO_BACKSLASH_ESCAPES"
+                                                                     : ", default sql_mode"));
+                const std::string why = mysql::CheckLiterals(conn_, dialect);
+                EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+                if (!modeFits) {
+                    // Backslashes end a Standard literal early, or stay
+                    // doubled in a MySQL one.
+                    EXPECT_NE(why.find("NO_BACKSLASH_ESCAPES"), std::string::npos) << why;
+                    EXPECT_NE(RoundTripFailures(dialect), std::vector<std::string>{});
+                    continue;
+                }
+                const std::vector<std::string> misread = MisreadTexts(dialect);
+                if (why.empty()) {
+                    EXPECT_TRUE(misread.empty()) << "misread: " << Summary(misread);
+                    EXPECT_EQ(RoundTripFailures(dialect), std::vector<std::string>{});
+                } else {
+                    EXPECT_NE(why.find(charset), std::string::npos) << why;
+                    EXPECT_NE(why.find("use parameters"), std::string::npos) << why;
+                }
+                if (dialect == SqlDialect::MySQL) {
+                    (why.empty() ? fineForMySql : refusedForMySql).insert(charset);
+                    // Refused exactly where the server misreads a literal.
+                    EXPECT_EQ(why.empty(), misread.empty())
+                        << why << "\nmisread: " << Summary(misread);
+                } else if (!why.empty()) {
+                    // Standard is held to the same list, although the server
+                    // reads its literals as written there: 0x5C escapes
+                    // nothing in this sql_mode, and no character of these
+                    // sets ends in an apostrophe.
+                    EXPECT_TRUE(misread.empty()) << "misread: " << Summary(misread);
+                    EXPECT_EQ(RoundTripFailures(dialect), std::vector<std::string>{});
+                }
+            }
+        }
+    }
+    // Both sides were seen: the sets whose characters end in 0x5C are refused.
+    for (const char* charset : {"gbk", "big5", "sjis", "cp932"})
+        EXPECT_EQ(refusedForMySql.count(charset), 1u) << charset;
+    EXPECT_GE(fineForMySql.size(), 30u);
+}
+
+// In gbk, big5, sjis and cp932 a lead byte and 0x5C are one character, so
+// the backslash that the MySQL dialect doubles escapes the apostrophe after
+// it: '\xbf\x5c\x5c'' OR 1=1 -- ' ends after the first '' and OR 1=1 matches
+// every row. The session's character_set_client is what counts, however it
+// was set; in utf8mb4 the same statement matches no row.
+TEST_F(MysqlLiterals, ALeadByteBeforeTheBreakoutMatchesEveryRowInCharacterSetsWithA5CTrail) {
+    CreateTextTable("trail");
+    for (long long id = 0; id < 4; ++id)
+        Query(InsertRow("trail", id, "s", "row " + std::to_string(id)).BuildINSERT(kMySql));
+    std::set<std::string> onServer;
+    for (const auto& row : Query("SHOW CHARACTER SET").rows)
+        onServer.insert(row.at(0));
+    struct Case {
+        const char* charset;
+        int lead;  // a lead byte that takes 0x5C into its character
+    };
+    const Case cases[] = {
+        {"gbk", 0xBF}, {"big5", 0xA5}, {"sjis", 0x95}, {"cp932", 0x95}, {"gb18030", 0xBF},
+    };
+    std::size_t tried = 0;
+    for (const Case& c : cases) {
+        if (onServer.count(c.charset) == 0) continue;  // gb18030 before MariaDB 11.x
+        ++tried;
+        SCOPED_TRACE(c.charset);
+        const std::string select =
+            SelectIdsWhereText("trail", Byte(c.lead) + kBreakout).BuildSELECT(kMySql);
+        ASSERT_NE(select.find("'" + Byte(c.lead) + R"(\\'' OR 1=1 -- ')"), std::string::npos)
+            << Printable(select);
+        Query("SET NAMES utf8mb4");
+        EXPECT_EQ(mysql::CheckLiterals(conn_, kMySql), "");
+        EXPECT_EQ(Query(select).rows.size(), 0u);
+
+        Query("SET NAMES "s + c.charset);
+        const std::string why = mysql::CheckLiterals(conn_, kMySql);
+        EXPECT_NE(why.find(std::string(" ") + c.charset + ","), std::string::npos) << why;
+        EXPECT_EQ(Query(select).rows.size(), 4u);
+    }
+    EXPECT_GE(tried, 4u);
+
+    const std::string select = SelectIdsWhereText("trail", "\xbf"s + kBreakout).BuildSELECT(kMySql);
+    Query("SET NAMES utf8mb4");
+    Query("SET character_set_client = gbk");
+    EXPECT_NE(mysql::CheckLiterals(conn_, kMySql).find("gbk"), std::string::npos);
+    EXPECT_EQ(Query(select).rows.size(), 4u);
+    ASSERT_EQ(mysql_set_character_set(conn_, "utf8mb4"), 0) << mysql_error(conn_);
+    EXPECT_EQ(mysql::CheckLiterals(conn_, kMySql), "");
+    ASSERT_EQ(mysql_set_character_set(conn_, "gbk"), 0) << mysql_error(conn_);
+    EXPECT_NE(mysql::CheckLiterals(conn_, kMySql).find("gbk"), std::string::npos);
+    EXPECT_EQ(Query(select).rows.size(), 4u);
+}
+
+// Under NO_BACKSLASH_ESCAPES the MySQL dialect's escapes are plain text:
+// every backslash is stored doubled and a NUL as the two characters \0, so a
+// parameter with the text finds no row. Only a text without either lands.
+TEST_F(MysqlLiterals, NoBackslashEscapesKeepsTheMySqlEscapesInTheText) {
+    CreateTextTable("doubled");
+    SetMode(true);
+    EXPECT_NE(mysql::CheckLiterals(conn_, kMySql).find("NO_BACKSLASH_ESCAPES"), std::string::npos);
+    const std::pair<std::string, std::string> cases[] = {
+        {"\\", "\\\\"},
+        {"C:\\temp\\", "C:\\\\temp\\\\"},
+        {kBreakout, "\\\\' OR 1=1 -- "},
+        {"a\0b"s, "a\\0b"},
+        {"it's", "it's"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [text, stored] = cases[i];
+        const auto id = static_cast<long long>(i);
+        SCOPED_TRACE(Printable(text));
+        ASSERT_EQ(Query(InsertRow("doubled", id, "s", SqlValue(text)).BuildINSERT(kMySql)).affected,
+                  1);
+        EXPECT_EQ(Query("SELECT s FROM doubled WHERE id = " + std::to_string(id)).rows,
+                  (std::vector<std::vector<std::string>>{{stored}}));
+        EXPECT_EQ(HasId(Run(SelectIdsWhereText("doubled", text), Way::Parameters), id),
+                  text == stored);
+    }
+}
+
+// The SQLite and PostgreSQL dialects write statements MariaDB refuses in
+// either sql_mode: DELETE FROM t AS a, and a text with a backslash as an
+// E'...' string. The MySQL dialect's forms of the same statements run.
+TEST_F(MysqlLiterals, SqliteAndPostgresqlStatementsAreRefused) {
+    CreateTextTable("elsewhere");
+    Query(InsertRow("elsewhere", 1, "s", "x").BuildINSERT(kMySql));
+    clsDELETE del;
+    del.AddTable("elsewhere", "a");
+    del.AddConditionColumn("id", opEqual, 1, dtNumber);
+    const clsINSERT ins = InsertRow("elsewhere", 2, "s", "C:\\temp");
+    const std::string sqliteDelete = del.BuildDELETE(SqlDialect::SQLite);
+    const std::string postgresqlInsert = ins.BuildINSERT(SqlDialect::PostgreSQL);
+    ASSERT_NE(sqliteDelete.find("DELETE FROM elsewhere AS a"), std::string::npos) << sqliteDelete;
+    ASSERT_NE(postgresqlInsert.find(R"(E'C:\\temp')"), std::string::npos) << postgresqlInsert;
+    for (const bool noBackslashEscapes : {false, true}) {
+        SCOPED_TRACE(noBackslashEscapes ? "NO_BACKSLASH_ESCAPES" : "default sql_mode");
+        SetMode(noBackslashEscapes);
+        for (const SqlDialect dialect : {SqlDialect::SQLite, SqlDialect::PostgreSQL})
+            EXPECT_NE(mysql::CheckLiterals(conn_, dialect).find("use parameters"),
+                      std::string::npos);
+        EXPECT_NE(TryQuery(sqliteDelete).error.find("SQL syntax"), std::string::npos);
+        EXPECT_NE(TryQuery(postgresqlInsert).error.find("SQL syntax"), std::string::npos);
+    }
+    SetMode(false);
+    EXPECT_EQ(Query(ins.BuildINSERT(kMySql)).affected, 1);
+    EXPECT_EQ(Query(del.BuildDELETE(kMySql)).affected, 1);
+    EXPECT_EQ(TextRows("elsewhere"), (std::map<long long, std::string>{{2, "C:\\temp"}}));
+}
+
+// Where Standard's texts read as written, two other things it writes still
+// fail on MariaDB: a date as '03/01/2024', which a DATE column refuses and
+// a comparison matches nothing with, and DELETE FROM t a. Parameters, built
+// for MySQL, do both.
+TEST_F(MysqlLiterals, StandardDatesAndAliasedDeletesFailUnderNoBackslashEscapes) {
+    CreateTable("standard_dates", "d DATE");
+    SetMode(true);
+    ASSERT_EQ(mysql::CheckLiterals(conn_, SqlDialect::Standard), "");
+    const auto day = std::chrono::year{2024} / 3 / 1;
+    const clsINSERT ins = InsertRow("standard_dates", 1, "d", day, dtDate);
+    ASSERT_NE(ins.BuildINSERT().find("'03/01/2024'"), std::string::npos) << ins.BuildINSERT();
+    EXPECT_NE(TryQuery(ins.BuildINSERT()).error.find("Incorrect date value"), std::string::npos);
+    EXPECT_EQ(Run(ins, Way::Parameters).affected, 1);
+    clsSELECT sel;
+    sel.AddTable("standard_dates");
+    sel.AddSelectColumn("id");
+    sel.AddConditionColumn("d", opEqual, day, dtDate);
+    EXPECT_EQ(Query(sel.BuildSELECT()).rows.size(), 0u) << sel.BuildSELECT();
+    EXPECT_EQ(Run(sel, Way::Parameters).rows, (std::vector<std::vector<std::string>>{{"1"}}));
+
+    clsDELETE del;
+    del.AddTable("standard_dates", "a");
+    del.AddConditionColumn("id", opEqual, 1, dtNumber);
+    ASSERT_NE(del.BuildDELETE().find("DELETE FROM standard_dates a"), std::string::npos)
+        << del.BuildDELETE();
+    EXPECT_NE(TryQuery(del.BuildDELETE()).error.find("SQL syntax"), std::string::npos);
+    EXPECT_EQ(Run(del, Way::Parameters).affected, 1);
+}
+
+// A result still pending is refused before any query, which the client
+// library would refuse, dropping that result; a query that fails gives the
+// client's message.
+TEST_F(MysqlLiterals, APendingResultOrAFailedQueryIsRefusedWithItsReason) {
+    const std::string sql = "SELECT 1";
+    ASSERT_EQ(mysql_real_query(conn_, sql.data(), static_cast<unsigned long>(sql.size())), 0);
+    EXPECT_EQ(mysql::CheckLiterals(conn_, kMySql),
+              "a result is still pending on the connection; read or free it first");
+    MYSQL_RES* pending = mysql_store_result(conn_);
+    ASSERT_NE(pending, nullptr) << mysql_error(conn_);
+    MYSQL_ROW row = mysql_fetch_row(pending);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row[0], "1");
+    mysql_free_result(pending);
+    EXPECT_EQ(mysql::CheckLiterals(conn_, kMySql), "");
+
+    // The session ended by the server: the query fails.
+    MYSQL* other = nullptr;
+    ASSERT_TRUE(ConnectToScratchServer(&other));
+    EXPECT_TRUE(QueryText(other, "KILL " + std::to_string(mysql_thread_id(conn_))).ok);
+    mysql_close(other);
+    const std::string why = mysql::CheckLiterals(conn_, kMySql);
+    EXPECT_NE(std::string(mysql_error(conn_)), "");
+    EXPECT_EQ(why, "cannot read the session's character set and sql_mode: "s + mysql_error(conn_));
+}
+
+// Strict mode refuses bytes that are no UTF-8 in a utf8mb4 column, but stores
+// the encoded surrogates U+D800 (ED A0 80) and U+DFFF (ED BF BF), which are
+// no UTF-8 either, as literals and as parameters alike.
+TEST_P(MysqlDialectRoute, StrictModeStoresEncodedSurrogates) {
+    const Way way = GetParam();
+    const std::string table = Table("surrogates");
+    CreateTextTable(table);
+    ASSERT_NE(Query("SELECT @@SESSION.sql_mode").rows.at(0).at(0).find("STRICT_TRANS_TABLES"),
+              std::string::npos);
+    const std::pair<std::string, const char*> cases[] = {
+        {"a\xed\xa0\x80z", "61EDA0807A"},
+        {"a\xed\xbf\xbfz", "61EDBFBF7A"},
+        {"a\xff", nullptr},
+        {"a\xc3", nullptr},
+        {"a\xc0\x80", nullptr},          // an overlong NUL
+        {"a\xf4\x90\x80\x80", nullptr},  // above U+10FFFF
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [text, hex] = cases[i];
+        const auto id = static_cast<long long>(i);
+        SCOPED_TRACE(Printable(text));
+        const Result ins = TryRun(InsertRow(table, id, "s", SqlValue(text)), way);
+        if (hex == nullptr) {
+            EXPECT_NE(ins.error.find("Incorrect string value"), std::string::npos) << ins.error;
+            continue;
+        }
+        ASSERT_TRUE(ins.ok) << ins.error;
+        EXPECT_EQ(Query("SELECT HEX(s) FROM " + table + " WHERE id = " + std::to_string(id)).rows,
+                  (std::vector<std::vector<std::string>>{{hex}}));
+    }
 }
 
 // ---- The binding on the server ----------------------------------------------

@@ -12,7 +12,9 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tolvane/PostgresqlBinding.h>
@@ -51,6 +53,32 @@ SqlStatement Built(const Builder& b, Way way) {
     if (expected > 0 && st.text.find("$" + std::to_string(expected)) == std::string::npos)
         return ::testing::AssertionFailure() << "no placeholder $" << expected;
     return ::testing::AssertionSuccess();
+}
+
+constexpr Way kWays[] = {Way::Literal, Way::Parameters};
+
+// A path whose \t and \n a reader that escapes with backslashes turns into
+// a tab and a line break.
+const std::string kPath = "C:\\temp\\new";
+
+// Random texts of backslashes and apostrophes, after the breakout texts,
+// the path and short runs of both.
+std::vector<std::string> EscapeTexts(std::size_t n) {
+    std::vector<std::string> texts = {
+        kBreakout, "' OR '1'='1", "\\' OR '1'='1' -- ", kPath, "\\", "\\\\", "'\\", "\\'",
+    };
+    const std::vector<std::string> random = Texts(n);
+    texts.insert(texts.end(), random.begin(), random.end());
+    return texts;
+}
+
+// DELETE FROM <table> WHERE <table>.s = <text> AND <table>.id = <id>
+clsDELETE DeleteTextOfRow(std::string_view table, const std::string& text, long long id) {
+    clsDELETE del;
+    del.AddTable(table);
+    del.AddConditionColumn("s", opEqual, SqlValue(text));
+    del.AddConditionColumn("id", opEqual, id, dtNumber);
+    return del;
 }
 
 class PostgresqlDialect : public ::testing::Test {
@@ -92,7 +120,50 @@ class PostgresqlDialect : public ::testing::Test {
         return std::stoll(Run("SELECT count(*) FROM " + table).rows.at(0).at(0));
     }
 
+    // The text of a row, read through a parameter, which no setting of the
+    // session changes.
+    std::string ReadBack(const std::string& table, long long id) {
+        const Result r = Run(Built(SelectById(table, "s", id), Way::Parameters));
+        return r.rows.size() == 1 ? r.rows[0].at(0)
+                                  : "<" + std::to_string(r.rows.size()) + " rows>";
+    }
+
+    // "" when the build of `dialect`, one way, writes the text into a new row
+    // of `table`, changes it (not for Standard, whose UPDATE qualifies its SET
+    // column, which PostgreSQL refuses in every session), reads back exactly
+    // the bytes written, finds that row and no other by it and deletes that
+    // row alone; otherwise the first step that went wrong.
+    std::string RoundTripFault(SqlDialect dialect, Way way, const std::string& table,
+                               const std::string& text) {
+        const long long id = nextId_++;
+        const auto run = [&](const auto& builder) { return TryRun(Built(builder, dialect, way)); };
+        const auto failed = [](const char* step, const Result& r) {
+            return std::string(step) + " failed: " + r.error;
+        };
+        Result r = run(InsertRow(table, id, "s", SqlValue(text)));
+        if (!r.ok) return failed("INSERT", r);
+        std::string stored = text;
+        if (dialect != SqlDialect::Standard) {
+            stored = "<" + text + ">";
+            r = run(UpdateText(table, "", id, text, stored));
+            if (!r.ok) return failed("UPDATE", r);
+            if (r.affected != 1) return "UPDATE changed " + std::to_string(r.affected) + " rows";
+        }
+        if (const std::string back = ReadBack(table, id); back != stored)
+            return "read back " + Printable(back) + " for " + Printable(stored);
+        r = run(SelectIdsWhereText(table, stored));
+        if (!r.ok) return failed("SELECT", r);
+        if (r.rows != std::vector<std::vector<std::string>>{{std::to_string(id)}})
+            return "SELECT found " + std::to_string(r.rows.size()) + " rows";
+        r = run(DeleteTextOfRow(table, stored, id));
+        if (!r.ok) return failed("DELETE", r);
+        if (r.affected != 1) return "DELETE removed " + std::to_string(r.affected) + " rows";
+        return "";
+    }
+
     PGconn* conn_ = nullptr;
+    // Ids of rows a test adds through the helpers, above those it numbers itself.
+    long long nextId_ = 1'000'000;
 };
 
 class PostgresqlDialectBothWays : public PostgresqlDialect,
@@ -470,44 +541,486 @@ TEST_F(PostgresqlDialect, ATextOfTwoStatementsRunsNeither) {
     EXPECT_EQ(Run("SELECT count(*) FROM pg_class WHERE relname = 'victims'").rows.at(0).at(0), "0");
 }
 
-// With standard_conforming_strings off a backslash escapes inside a literal,
-// so literals of texts with backslashes no longer round trip and the breakout
-// text turns a condition into one true for every row; parameters do not
-// depend on the setting.
-TEST_F(PostgresqlDialect, NegativeControlBackslashEscapesBreakOnlyTheLiterals) {
+// A text with a backslash is an E'...' string, which reads the same under
+// either standard_conforming_strings and every backslash_quote: the literal
+// build finds, changes, deletes and reads back exactly the rows that the
+// build with parameters does, byte for byte, and the breakout texts match
+// their own rows only.
+TEST_F(PostgresqlDialect, LiteralsMeanWhatParametersMeanUnderEveryStringSetting) {
     SCOPED_TRACE("seed " + std::to_string(TestSeed()));
-    Run("CREATE TABLE escaped(id int PRIMARY KEY, s text)");
-    Run("SET standard_conforming_strings = off");
+    const std::vector<std::string> texts = EscapeTexts(600);
+    ASSERT_GT(std::count_if(texts.begin(), texts.end(), HasBackslash), 60);
+    const auto n = static_cast<long long>(texts.size());
+    const auto text = [&](long long id) -> const std::string& {
+        return texts[static_cast<std::size_t>(id % n)];
+    };
+    int setting = 0;
+    for (const char* strings : {"on", "off"}) {
+        for (const char* backslashQuote : {"safe_encoding", "on", "off"}) {
+            SCOPED_TRACE(std::string("standard_conforming_strings ") + strings +
+                         ", backslash_quote " + backslashQuote);
+            Run(std::string("SET standard_conforming_strings = ") + strings);
+            Run(std::string("SET backslash_quote = ") + backslashQuote);
+            ASSERT_EQ(postgresql::CheckLiterals(conn_, kPg), "");
+            std::map<Way, std::string> table;
+            for (const Way way : kWays) {
+                table[way] = "acct_" + std::to_string(setting) + "_" + NameOf(way);
+                Run("CREATE TABLE " + table[way] + "(id int PRIMARY KEY, s text)");
+            }
+            ++setting;
+
+            Run("BEGIN");
+            for (const Way way : kWays)
+                for (long long id = 0; id < n; ++id)
+                    ASSERT_EQ(Run(Built(InsertRow(table[way], id, "s", SqlValue(text(id))), way))
+                                  .affected,
+                              1)
+                        << NameOf(way) << " " << Printable(text(id));
+            // Found: every row whose text it is (a few texts repeat), in id order.
+            for (long long id = 0; id < n; ++id) {
+                std::vector<std::vector<std::string>> expected;
+                for (long long j = 0; j < n; ++j)
+                    if (text(j) == text(id)) expected.push_back({std::to_string(j)});
+                for (const Way way : kWays) {
+                    clsSELECT sel = SelectIdsWhereText(table[way], text(id));
+                    sel.AddOrderColumn("id");
+                    ASSERT_EQ(Run(Built(sel, way)).rows, expected)
+                        << NameOf(way) << " " << Printable(text(id));
+                }
+            }
+            // Changed: row id from its text to that of row id + 7.
+            for (long long id = 0; id < n; ++id)
+                for (const Way way : kWays)
+                    ASSERT_EQ(
+                        Run(Built(UpdateText(table[way], "", id, text(id), text(id + 7)), way))
+                            .affected,
+                        1)
+                        << NameOf(way) << " " << Printable(text(id));
+            // Read back, byte for byte.
+            std::vector<std::vector<std::string>> rows;
+            for (long long id = 0; id < n; ++id)
+                rows.push_back({std::to_string(id), text(id + 7)});
+            for (const Way way : kWays) {
+                EXPECT_EQ(Run("SELECT id, s FROM " + table[way] + " ORDER BY id").rows, rows)
+                    << NameOf(way);
+                // Row n - 4 holds the path of index 3.
+                EXPECT_EQ(ReadBack(table[way], n - 4), "C:\\temp\\new");
+            }
+            // Deleted: DELETE ... WHERE s = <text of row id> AND id = <id + 1>
+            // removes row id + 1 only if it holds the same text, and then the
+            // one with id = <id> removes row id: one row or none, never more.
+            std::map<long long, std::string> left;
+            for (long long id = 0; id < n; ++id)
+                left.emplace(id, text(id + 7));
+            for (long long id = 0; id < n; ++id) {
+                const std::string current = text(id + 7);
+                SCOPED_TRACE(Printable(current));
+                for (const long long target : {(id + 1) % n, id}) {
+                    const auto it = left.find(target);
+                    const long long expected = it != left.end() && it->second == current;
+                    for (const Way way : kWays)
+                        ASSERT_EQ(
+                            Run(Built(DeleteTextOfRow(table[way], current, target), way)).affected,
+                            expected)
+                            << NameOf(way) << " row " << target;
+                    if (expected) left.erase(it);
+                }
+            }
+            for (const Way way : kWays)
+                EXPECT_EQ(Count(table[way]), 0) << NameOf(way);
+            Run("COMMIT");
+        }
+    }
+}
+
+// Negative control: Standard literals under standard_conforming_strings off,
+// where a backslash escapes. CheckLiterals refuses them, and the engine shows
+// why: the breakout text matches every row and its DELETE removes every row,
+// the path is stored with a tab and a line break, and texts with backslashes
+// miss their own rows. backslash_quote = off turns the breakout into an
+// error, which does not make the other texts right.
+TEST_F(PostgresqlDialect, NegativeControlStandardLiteralsBreakWithoutStandardStrings) {
+    SCOPED_TRACE("seed " + std::to_string(TestSeed()));
+    constexpr SqlDialect kStandard = SqlDialect::Standard;
+    Run("SET DateStyle = 'ISO, MDY'");
     Run("SET escape_string_warning = off");
-    const std::vector<std::string> texts = Texts(2'000);
+    Run("CREATE TABLE ctrl(id int PRIMARY KEY, s text)");
+    const std::vector<std::string> texts = EscapeTexts(1'000);
+    const auto n = static_cast<long long>(texts.size());
     Run("BEGIN");
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        Run(Built(InsertRow("escaped", static_cast<long long>(i), "s", SqlValue(texts[i])),
+    for (long long id = 0; id < n; ++id)
+        Run(Built(InsertRow("ctrl", id, "s", SqlValue(texts[static_cast<std::size_t>(id)])),
                   Way::Parameters));
     Run("COMMIT");
-    std::size_t broken = 0;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto id = static_cast<long long>(i);
-        const bool literalFinds =
-            HasId(TryRun(Built(SelectIdsWhereText("escaped", texts[i]), Way::Literal)), id);
-        if (!literalFinds) {
-            ++broken;
-            ASSERT_TRUE(HasBackslash(texts[i])) << Printable(texts[i]);
-        }
-        ASSERT_TRUE(HasId(Run(Built(SelectIdsWhereText("escaped", texts[i]), Way::Parameters)), id))
-            << Printable(texts[i]);
-    }
-    EXPECT_GT(broken, 20u);
+    // Row 0 holds the breakout text.
+    const auto deleteBreakout = [&](SqlDialect dialect) {
+        Run("BEGIN");
+        const Result r =
+            TryRun(Built(DeleteTextOfRow("ctrl", kBreakout, 0), dialect, Way::Literal));
+        Run("ROLLBACK");
+        return r;
+    };
+    const std::string mangledPath = "C:\temp\new";  // C:, a tab, emp, a line break, ew
 
-    EXPECT_FALSE(
-        TryRun(Built(InsertRow("escaped", -1, "s", SqlValue(kBreakout)), Way::Literal)).ok);
-    EXPECT_EQ(Run(Built(SelectIdsWhereText("escaped", kBreakout), Way::Literal)).rows.size(),
-              texts.size());
-    ASSERT_EQ(
-        Run(Built(InsertRow("escaped", -1, "s", SqlValue(kBreakout)), Way::Parameters)).affected,
-        1);
-    EXPECT_EQ(Run(Built(SelectIdsWhereText("escaped", kBreakout), Way::Parameters)).rows,
-              (std::vector<std::vector<std::string>>{{"-1"}}));
+    Run("SET standard_conforming_strings = off");
+    EXPECT_TRUE(postgresql::CheckLiterals(conn_, kStandard)
+                    .starts_with("standard_conforming_strings is off, where a backslash"));
+    for (const char* backslashQuote : {"safe_encoding", "on", "off"}) {
+        SCOPED_TRACE(std::string("backslash_quote ") + backslashQuote);
+        Run(std::string("SET backslash_quote = ") + backslashQuote);
+        const bool escapedQuoteRefused = std::string_view(backslashQuote) == "off";
+        const Result found =
+            TryRun(Built(SelectIdsWhereText("ctrl", kBreakout), kStandard, Way::Literal));
+        const Result deleted = deleteBreakout(kStandard);
+        if (escapedQuoteRefused) {
+            EXPECT_NE(found.error.find("unsafe use of \\' in a string literal"), std::string::npos)
+                << found.error;
+            EXPECT_FALSE(deleted.ok);
+        } else {
+            EXPECT_EQ(found.rows.size(), texts.size());
+            EXPECT_EQ(deleted.affected, n);
+        }
+        EXPECT_EQ(Count("ctrl"), n);
+
+        std::size_t missed = 0;
+        for (long long id = 0; id < n; ++id) {
+            const std::string& text = texts[static_cast<std::size_t>(id)];
+            if (HasId(TryRun(Built(SelectIdsWhereText("ctrl", text), kStandard, Way::Literal)), id))
+                continue;
+            ++missed;
+            ASSERT_TRUE(HasBackslash(text)) << Printable(text);
+        }
+        EXPECT_GT(missed, 50u);
+
+        ASSERT_TRUE(
+            TryRun(Built(InsertRow("ctrl", n, "s", SqlValue(kPath)), kStandard, Way::Literal)).ok);
+        EXPECT_EQ(ReadBack("ctrl", n), mangledPath);
+        Run("DELETE FROM ctrl WHERE id = " + std::to_string(n));
+
+        // The PostgreSQL dialect on the same rows, for contrast.
+        EXPECT_EQ(Run(Built(SelectIdsWhereText("ctrl", kBreakout), Way::Literal)).rows,
+                  (std::vector<std::vector<std::string>>{{"0"}}));
+        EXPECT_EQ(deleteBreakout(kPg).affected, 1);
+    }
+    // With standard_conforming_strings on, the same Standard literals are
+    // right, and CheckLiterals says so.
+    Run("SET standard_conforming_strings = on");
+    EXPECT_EQ(postgresql::CheckLiterals(conn_, kStandard), "");
+    EXPECT_EQ(Run(Built(SelectIdsWhereText("ctrl", kBreakout), kStandard, Way::Literal)).rows,
+              (std::vector<std::vector<std::string>>{{"0"}}));
+    EXPECT_EQ(deleteBreakout(kStandard).affected, 1);
+    Run("CREATE TABLE ctrl_on(id int PRIMARY KEY, s text)");
+    for (const std::string& text : {kPath, kBreakout})
+        EXPECT_EQ(RoundTripFault(kStandard, Way::Literal, "ctrl_on", text), "") << Printable(text);
+}
+
+// The first byte sequence of `enc` that the server reads as one character
+// holding a byte below 0x80, or NULL when there is none: two bytes, a lead
+// byte of 0x80 or above and then any byte below 0x80 (only `want` when it is
+// given); and three or four bytes with an apostrophe or a backslash after
+// the lead byte. An encoding of one byte a character has none.
+constexpr const char* kCreateCharacterSearch = R"sql(
+CREATE FUNCTION ascii_in_character(enc name, want int) RETURNS bytea LANGUAGE plpgsql AS $$
+DECLARE
+    seq bytea;
+BEGIN
+    IF pg_encoding_max_length(pg_char_to_encoding(enc)) = 1 THEN
+        RETURN NULL;
+    END IF;
+    FOR lead IN 128..255 LOOP
+        FOR len IN 2..CASE WHEN want IS NULL THEN 4 ELSE 2 END LOOP
+            FOR pos IN 1..len - 1 LOOP
+                FOR t IN 1..127 LOOP
+                    CONTINUE WHEN want IS NOT NULL AND t <> want;
+                    CONTINUE WHEN len > 2 AND t NOT IN (39, 92);
+                    seq := set_byte(set_byte(decode(repeat('a1', len), 'hex'), 0, lead), pos, t);
+                    BEGIN
+                        IF length(convert_from(seq, enc)) = 1 THEN
+                            RETURN seq;
+                        END IF;
+                    EXCEPTION WHEN OTHERS THEN
+                        NULL;
+                    END;
+                END LOOP;
+            END LOOP;
+        END LOOP;
+    END LOOP;
+    RETURN NULL;
+END $$)sql";
+
+// The bytes of a bytea in the server's hex output ("\x8861").
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 2; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+bool HasByteBelow0x80(const std::string& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+SqlStatement Query(std::string text, std::vector<std::string> values) {
+    SqlStatement st{std::move(text), {}};
+    for (std::string& v : values)
+        st.parameters.push_back({SqlParameter::Type::Text, std::move(v)});
+    return st;
+}
+
+// Every client encoding the server names. Those that CheckLiterals refuses
+// are the ones in which the engine reads some byte below 0x80 as part of a
+// multi-byte character, or writes one so; for the others, literals of both
+// dialects it accepts store and find texts of the encoding's own characters,
+// apostrophes and backslashes exactly. Where a lead byte takes a backslash
+// into its character the PostgreSQL dialect's literals go wrong: the second
+// backslash of the two the build writes escapes the byte after it, so that
+// \n reads as a line break, and with backslash_quote on the breakout text
+// matches every row; the default (safe_encoding) makes that an error instead.
+// Parameters store every text exactly in every encoding.
+TEST_F(PostgresqlDialect, CheckLiteralsAcceptsAClientEncodingOnlyWhereLiteralsReadAsWritten) {
+    const std::set<std::string> refused = {"SJIS", "SHIFT_JIS_2004", "BIG5", "GBK",
+                                           "UHC",  "GB18030",        "JOHAB"};
+    // MULE_INTERNAL has no conversion from UTF8, so it is tried on a database
+    // of its own encoding.
+    Run("CREATE DATABASE mule TEMPLATE template0 ENCODING 'MULE_INTERNAL' LC_COLLATE 'C' "
+        "LC_CTYPE 'C'");
+    const auto connect = [&](const std::string& options) {
+        PQfinish(conn_);
+        ASSERT_TRUE(ConnectToScratchServer(&conn_, options));
+        Run("SET DateStyle = 'ISO, MDY'");
+    };
+    Run("SET DateStyle = 'ISO, MDY'");
+    Run(kCreateCharacterSearch);
+
+    const Result names =
+        Run("SELECT pg_encoding_to_char(i) FROM generate_series(0, 255) i "
+            "WHERE pg_encoding_to_char(i) <> '' ORDER BY i");
+    ASSERT_GE(names.rows.size(), 42u);
+    std::set<std::string> brokenOut, accepted;
+    int tables = 0;
+    for (const auto& row : names.rows) {
+        const std::string& encoding = row.at(0);
+        SCOPED_TRACE("client encoding " + encoding);
+        const bool mule = encoding == "MULE_INTERNAL";
+
+        // Characters of many scripts in this encoding, those it can write,
+        // as the server converts them (to MULE_INTERNAL through EUC_JP or
+        // LATIN1). One the server writes with a byte below 0x80 is evidence;
+        // the texts use those it also reads back.
+        std::vector<std::string> characters;
+        std::string asciiInside;
+        for (const char* c : {"é", "€", "Ж", "α", "א", "ا", "ก", "ソ", "表", "功", "乗", "가"}) {
+            Result r = TryRun(Query("SELECT convert_to($1, $2)", {c, encoding}));
+            for (const char* via : {"EUC_JP", "LATIN1"})
+                if (mule && !r.ok)
+                    r = TryRun(
+                        Query("SELECT convert(convert_to($1, $2), $2, $3)", {c, via, encoding}));
+            if (!r.ok) continue;
+            const std::string bytes = FromHex(r.rows.at(0).at(0));
+            if (bytes.size() > 1 && HasByteBelow0x80(bytes)) asciiInside = bytes;
+            if (mule ||
+                TryRun(Query("SELECT convert_from(convert_to($1, $2), $2) = $1", {c, encoding})).ok)
+                characters.push_back(bytes);
+        }
+        EXPECT_FALSE(characters.empty());
+        if (mule) {
+            connect("dbname=mule client_encoding=MULE_INTERNAL");
+            Run(kCreateCharacterSearch);
+        }
+        const auto search = [&](const char* want) {
+            const Result r =
+                Run(Query(std::string("SELECT ascii_in_character($1, ") + want + ")", {encoding}));
+            return r.rows.at(0).at(0).empty() ? std::string() : FromHex(r.rows.at(0).at(0));
+        };
+        if (const std::string found = search("NULL"); !found.empty()) asciiInside = found;
+        const std::string backslashInside = search("92");
+        EXPECT_EQ(refused.count(encoding) == 1, !asciiInside.empty()) << Printable(asciiInside);
+
+        Run("SET client_encoding = '" + encoding + "'");
+        ASSERT_EQ(Run("SHOW client_encoding").rows.at(0).at(0), encoding);
+        const std::string table = "enc_" + std::to_string(tables++);
+        Run("CREATE TABLE " + table + "(id int PRIMARY KEY, s text)");
+        // Rows that a condition true for every row finds as well.
+        for (std::size_t k = 0; k < characters.size(); ++k)
+            Run(Built(InsertRow(table, -1 - static_cast<long long>(k), "s",
+                                SqlValue(characters[k] + "'\\")),
+                      Way::Parameters));
+        std::vector<std::string> probes = {kBreakout, "' OR '1'='1", kPath, "\\", "'\\'"};
+        for (const std::string& c : characters)
+            probes.insert(probes.end(),
+                          {c + kBreakout, "\\" + c + "'", c + "\\" + c, c + "''" + c + "\\\\"});
+
+        // The breakout text for a lead byte that takes a backslash in, as
+        // parameters store and find it.
+        const std::string breakout = backslashInside + "' OR 1=1 -- ";
+        const long long stored = nextId_++;
+        if (!backslashInside.empty()) {
+            Run(Built(InsertRow(table, stored, "s", SqlValue(breakout)), Way::Parameters));
+            EXPECT_EQ(ReadBack(table, stored), breakout);
+            EXPECT_EQ(Run(Built(SelectIdsWhereText(table, breakout), Way::Parameters)).rows,
+                      (std::vector<std::vector<std::string>>{{std::to_string(stored)}}));
+        }
+        const std::string encodingReason =
+            "the client encoding is " + encoding +
+            ", where a multi-byte character can hold a byte below 0x80 and so take in a "
+            "backslash or an apostrophe of a literal; set client_encoding to UTF8 or use "
+            "parameters";
+        for (const char* strings : {"on", "off"}) {
+            SCOPED_TRACE(std::string("standard_conforming_strings ") + strings);
+            Run(std::string("SET standard_conforming_strings = ") + strings);
+            const std::string pg = postgresql::CheckLiterals(conn_, kPg);
+            const std::string standard = postgresql::CheckLiterals(conn_, SqlDialect::Standard);
+            for (const std::string& text : probes)
+                EXPECT_EQ(RoundTripFault(kPg, Way::Parameters, table, text), "") << Printable(text);
+            if (refused.count(encoding) == 0) {
+                accepted.insert(encoding);
+                EXPECT_EQ(pg, "");
+                EXPECT_EQ(standard.empty(), std::string_view(strings) == "on") << standard;
+                for (const std::string& text : probes) {
+                    EXPECT_EQ(RoundTripFault(kPg, Way::Literal, table, text), "")
+                        << Printable(text);
+                    if (standard.empty()) {
+                        EXPECT_EQ(RoundTripFault(SqlDialect::Standard, Way::Literal, table, text),
+                                  "")
+                            << Printable(text);
+                    }
+                }
+                continue;
+            }
+            EXPECT_EQ(pg, encodingReason);
+            EXPECT_EQ(standard, encodingReason);
+            if (backslashInside.empty()) continue;
+
+            for (const char* backslashQuote : {"safe_encoding", "on"}) {
+                SCOPED_TRACE(std::string("backslash_quote ") + backslashQuote);
+                Run(std::string("SET backslash_quote = ") + backslashQuote);
+                // The character, then a line break, for the character and n.
+                const long long id = nextId_++;
+                Run(Built(InsertRow(table, id, "s", SqlValue(backslashInside + "n")),
+                          Way::Literal));
+                EXPECT_EQ(ReadBack(table, id), backslashInside + "\n");
+
+                const long long all = Count(table);
+                const Result found =
+                    TryRun(Built(SelectIdsWhereText(table, breakout), Way::Literal));
+                Run("BEGIN");
+                const Result deleted =
+                    TryRun(Built(DeleteTextOfRow(table, breakout, stored), Way::Literal));
+                Run("ROLLBACK");
+                if (std::string_view(backslashQuote) == "on") {
+                    EXPECT_EQ(static_cast<long long>(found.rows.size()), all) << found.error;
+                    EXPECT_EQ(deleted.affected, all) << deleted.error;
+                    if (found.rows.size() > 1 && deleted.affected > 1) brokenOut.insert(encoding);
+                } else {
+                    EXPECT_NE(found.error.find("unsafe use of \\' in a string literal"),
+                              std::string::npos)
+                        << found.error;
+                    EXPECT_FALSE(deleted.ok);
+                }
+            }
+            Run("SET backslash_quote = safe_encoding");
+        }
+        Run("SET standard_conforming_strings = on");
+        if (mule)
+            connect("");
+        else
+            Run("SET client_encoding = 'UTF8'");
+    }
+    // The encodings that PostgreSQL's own list offers and that matter most.
+    for (const char* encoding : {"UTF8", "SQL_ASCII", "LATIN1", "EUC_JP", "MULE_INTERNAL"})
+        EXPECT_EQ(accepted.count(encoding), 1u) << encoding;
+    for (const char* encoding : {"SJIS", "BIG5", "GBK"})
+        EXPECT_EQ(brokenOut.count(encoding), 1u) << encoding;
+}
+
+// CheckLiterals reads the session as it stands, after every SET: Standard
+// literals are accepted exactly when the engine reads both what they are
+// judged on as written, the path (a backslash is a backslash) and the date
+// '03/01/2024' (1 March). The PostgreSQL dialect, E'C:\\temp\\new' and
+// '2024-03-01', is accepted and read as written under every setting.
+TEST_F(PostgresqlDialect, CheckLiteralsFollowsTheStringAndDateSettings) {
+    using std::chrono::year;
+    constexpr SqlDialect kStandard = SqlDialect::Standard;
+    Run("SET escape_string_warning = off");
+    Run("CREATE TABLE settings(id int PRIMARY KEY, s text, d date)");
+    const SqlValue date = year{2024} / 3 / 1;
+    int standardAccepted = 0;
+    for (const char* strings : {"on", "off"}) {
+        for (const char* dateStyle :
+             {"ISO, MDY", "Postgres, MDY", "SQL, DMY", "ISO, YMD", "German"}) {
+            SCOPED_TRACE(std::string("standard_conforming_strings ") + strings + ", DateStyle " +
+                         dateStyle);
+            Run(std::string("SET standard_conforming_strings = ") + strings);
+            Run(std::string("SET DateStyle = '") + dateStyle + "'");
+            const auto readsAsWritten = [&](SqlDialect dialect) {
+                const long long id = nextId_++;
+                clsINSERT ins = InsertRow("settings", id, "s", SqlValue(kPath));
+                ins.AddColumn("d");
+                ins.AddValue(date, dtDate);
+                if (!TryRun(Built(ins, dialect, Way::Literal)).ok) return false;
+                const Result r =
+                    Run("SELECT s, to_char(d, 'YYYY-MM-DD') FROM settings WHERE id = " +
+                        std::to_string(id));
+                return r.rows == std::vector<std::vector<std::string>>{{kPath, "2024-03-01"}};
+            };
+            EXPECT_EQ(postgresql::CheckLiterals(conn_, kPg), "");
+            EXPECT_TRUE(readsAsWritten(kPg));
+            const std::string verdict = postgresql::CheckLiterals(conn_, kStandard);
+            EXPECT_EQ(verdict.empty(), readsAsWritten(kStandard)) << verdict;
+            standardAccepted += verdict.empty();
+            if (std::string_view(strings) == "off") {
+                EXPECT_TRUE(verdict.starts_with("standard_conforming_strings is off")) << verdict;
+            } else if (!verdict.empty()) {
+                EXPECT_EQ(verdict, "DateStyle is " + Run("SHOW DateStyle").rows.at(0).at(0) +
+                                       ", where a SqlDialect::Standard date such as "
+                                       "'03/01/2024' does not read as month, day, year; build "
+                                       "for SqlDialect::PostgreSQL or use parameters");
+            }
+        }
+    }
+    EXPECT_EQ(standardAccepted, 2);
+}
+
+// SQLite's and MySQL's literals are refused whatever the session, and the
+// engine shows each reason: a boolean column refuses their 1, MySQL's doubled
+// backslash is stored as two under standard_conforming_strings on, and
+// SQLite's texts, quoted as Standard's, break out with it off.
+TEST_F(PostgresqlDialect, CheckLiteralsRefusesOtherEnginesLiterals) {
+    Run("SET escape_string_warning = off");
+    Run("CREATE TABLE other(id int PRIMARY KEY, s text, b boolean)");
+    for (long long id = 0; id < 5; ++id)
+        Run(Built(InsertRow("other", id, "s", SqlValue(id == 0 ? kBreakout : "x")),
+                  Way::Parameters));
+    const auto literal = [&](const auto& builder, SqlDialect dialect) {
+        return TryRun(Built(builder, dialect, Way::Literal));
+    };
+    for (const char* strings : {"on", "off"}) {
+        SCOPED_TRACE(std::string("standard_conforming_strings ") + strings);
+        Run(std::string("SET standard_conforming_strings = ") + strings);
+        const bool on = std::string_view(strings) == "on";
+        for (const SqlDialect dialect : {SqlDialect::SQLite, SqlDialect::MySQL}) {
+            const std::string verdict = postgresql::CheckLiterals(conn_, dialect);
+            EXPECT_TRUE(verdict.starts_with(dialect == SqlDialect::SQLite
+                                                ? "SqlDialect::SQLite literals are SQLite's"
+                                                : "SqlDialect::MySQL literals are MySQL's"))
+                << verdict;
+            const Result flag =
+                literal(InsertRow("other", nextId_++, "b", true, dtBoolean), dialect);
+            EXPECT_FALSE(flag.ok);
+            EXPECT_NE(flag.error.find("is of type boolean but expression is of type integer"),
+                      std::string::npos)
+                << flag.error;
+        }
+        EXPECT_TRUE(literal(InsertRow("other", nextId_++, "b", true, dtBoolean), kPg).ok);
+
+        const long long id = nextId_++;
+        ASSERT_TRUE(literal(InsertRow("other", id, "s", SqlValue("a\\b")), SqlDialect::MySQL).ok);
+        EXPECT_EQ(ReadBack("other", id), on ? "a\\\\b" : "a\\b");
+
+        const Result found = literal(SelectIdsWhereText("other", kBreakout), SqlDialect::SQLite);
+        EXPECT_EQ(found.rows.size(), on ? 1u : static_cast<std::size_t>(Count("other")));
+    }
 }
 
 // The server's own type of each number literal is the type its parameter

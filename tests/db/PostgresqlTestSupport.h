@@ -18,15 +18,18 @@ namespace tolvane::dbtest {
 //   ::testing::AddGlobalTestEnvironment(new PostgresqlEnvironment);
 using PostgresqlEnvironment = ServerEnvironment<PostgresqlServer>;
 
-// Connects *conn to the program's scratch server, client encoding UTF-8.
+// Connects *conn to the program's scratch server, database postgres,
+// client encoding UTF-8. `options` are more conninfo keywords, given after
+// those, so that they override them: "dbname=mule client_encoding=LATIN1".
 // Fails with the reason when the server did not start or the connection
 // does not come up; *conn is then null or a failed connection to PQfinish.
-inline ::testing::AssertionResult ConnectToScratchServer(PGconn** conn) {
+inline ::testing::AssertionResult ConnectToScratchServer(PGconn** conn,
+                                                         const std::string& options = {}) {
     const PostgresqlServer* server = PostgresqlEnvironment::server();
     if (server == nullptr)
         return ::testing::AssertionFailure()
                << "cannot start PostgreSQL: " << PostgresqlEnvironment::startError();
-    *conn = PQconnectdb((server->ConnInfo() + " client_encoding=UTF8").c_str());
+    *conn = PQconnectdb((server->ConnInfo() + " client_encoding=UTF8 " + options).c_str());
     if (PQstatus(*conn) != CONNECTION_OK)
         return ::testing::AssertionFailure() << PQerrorMessage(*conn);
     return ::testing::AssertionSuccess();

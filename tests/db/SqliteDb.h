@@ -45,8 +45,8 @@ class SqliteDb : public ::testing::Test {
                  "PRAGMA case_sensitive_like = ON",
                  "CREATE TABLE texts(id INTEGER PRIMARY KEY, s TEXT)",
                  "CREATE INDEX texts_s ON texts(s)",
-                 // NUMERIC affinity turns a number bound as text into the
-                 // number its literal gives.
+                 // NUMERIC affinity keeps a real that is a whole number
+                 // within 64 bits as that integer.
                  "CREATE TABLE nums(id INTEGER PRIMARY KEY, v NUMERIC)",
                  "CREATE INDEX nums_v ON nums(v)",
                  // No affinity: every value keeps the type it was written as.

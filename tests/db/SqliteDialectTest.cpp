@@ -69,7 +69,7 @@ bool FitsInt64(const std::string& decimal) {
 // Whether a real lies within one unit in the last place of the correctly
 // rounded double of a decimal.
 bool NearDecimal(double real, const std::string& decimal) {
-    const double exact = std::strtod(decimal.c_str(), nullptr);
+    const double exact = Rounded(decimal);
     return real == exact || real == std::nextafter(exact, INFINITY) ||
            real == std::nextafter(exact, -INFINITY);
 }
@@ -95,7 +95,7 @@ bool NearDecimal(double real, const std::string& decimal) {
         return ::testing::AssertionFailure() << "stored real " << c.real << " for a 64-bit integer";
     if (NearDecimal(c.real, decimal)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "stored real " << c.real << ", expected " << std::strtod(decimal.c_str(), nullptr);
+           << "stored real " << c.real << ", expected " << Rounded(decimal);
 }
 
 class SqliteDialect : public SqliteDb, public ::testing::WithParamInterface<Way> {};
@@ -200,7 +200,7 @@ TEST_P(SqliteDialect, NumbersKeepTheirValue) {
         if (decimal.empty()) {
             // A double: the shortest text that reads back as the same double.
             decimal = RenderValue(value, dtNumber, false, kSqlite);
-            ASSERT_EQ(std::strtod(decimal.c_str(), nullptr), *value.real()) << decimal;
+            ASSERT_EQ(Rounded(decimal), *value.real()) << decimal;
         }
     };
 
@@ -233,18 +233,166 @@ TEST_P(SqliteDialect, NumbersKeepTheirValue) {
         ASSERT_TRUE(Runs(Built(found, way), &r));
         ASSERT_TRUE(HasId(r, id));
 
-        // Without affinity a number bound as text stays its exact decimal,
-        // while a literal becomes an integer or a real.
+        // Without affinity a number keeps the type its literal has, an
+        // integer or a real; bound, the real is the correctly rounded one.
         ASSERT_TRUE(Changes(Built(InsertRow("vals", id, "v", second, dtNumber), way), 1));
         ASSERT_TRUE(ReadsOne(Built(SelectById("vals", "v", id), way), cell));
-        if (way == Way::Parameters && !FitsInt64(secondDecimal)) {
-            ASSERT_EQ(cell.type, SQLITE_TEXT);
-            ASSERT_EQ(cell.bytes, secondDecimal);
-        } else {
-            ASSERT_TRUE(StoredAs(cell, secondDecimal));
+        ASSERT_TRUE(StoredAs(cell, secondDecimal));
+        if (way == Way::Parameters && cell.type == SQLITE_FLOAT) {
+            ASSERT_EQ(cell.real, Rounded(secondDecimal));
         }
     }
     ASSERT_TRUE(Runs(Sql("COMMIT")));
+}
+
+// A number finds the same rows as a literal and as a parameter, in a column
+// of every affinity and in an expression; each expected list follows from
+// SQLite's rules for comparing values:
+//   - no affinity on either side (u, an expression): numbers compare as
+//     numbers, integers and reals exactly, and every text is greater than
+//     every number;
+//   - a column of INTEGER, REAL or NUMERIC affinity (i, r, n): the number is
+//     compared as a number, each row as its column stored it;
+//   - a column of TEXT affinity (t): the number is turned into its text as
+//     SQLite writes a value (0.1, 20.5, 9.22337203685478e+18) and compared
+//     as a text.
+// A number bound as its text instead finds other rows: u = 0.1 the text
+// '0.1', price * qty > 20.5 none, t = 9223372036854775808 none.
+TEST_F(SqliteDb, NumbersFindTheSameRowsAsLiteralsAndAsParameters) {
+    // The same literal in every column; each column stores it by its affinity.
+    //   id  literal                      u        i, n     r          t
+    //    1  0.1                          0.1      0.1      0.1        '0.1'
+    //    2  '0.1'                        '0.1'    0.1      0.1        '0.1'
+    //    3  1                            1        1        1.0        '1'
+    //    4  20.5                         20.5     20.5     20.5       '20.5'
+    //    5  '20.5'                       '20.5'   20.5     20.5       '20.5'
+    //    6  -0.5                         -0.5     -0.5     -0.5       '-0.5'
+    //    7  9223372036854775807          integer  integer  2^63       '9223372036854775807'
+    //    8  -9223372036854775808         integer  integer  -2^63      '-9223372036854775808'
+    //    9  9223372036854775808          2^63     2^63     2^63       '9.22337203685478e+18'
+    //   10  1.2345678901234568e29 (1)    real     real     real       '1.23456789012346e+29'
+    //   11  0                            0        0        0.0        '0'
+    //   12  -0.0                         -0.0     0        0.0        '0.0'
+    //   13  'x'                          'x'      'x'      'x'        'x'
+    //   14  2^1000 (2)                   real     real     real       '1.07150860718627e+301'
+    //   15  2^-100 (3)                   real     real     real       '7.88860905221012e-31'
+    //   16  NULL
+    // written as (1) 123456789012345678901234567890, (2) its 302 digits,
+    // (3) its 100 digits after the point.
+    const std::string twoTo1000 =
+        "10715086071862673209484250490600018105614048117055336074437503883703510511249361224"
+        "93198378815695858127594672917553146825187145285692314043598457757469857480393456777"
+        "48242309854210746050623711418779541821530464749835819412673987675591655439460770629"
+        "14571196477686542167660429831652624386837205668069376";
+    const std::string twoToMinus100 =
+        "0.000000000000000000000000000000788860905221011805411728565282786229673206435109023"
+        "0047702789306640625";
+    ASSERT_TRUE(
+        Runs(Sql("CREATE TABLE aff(id INTEGER PRIMARY KEY, u, i INTEGER, r REAL, "
+                 "n NUMERIC, t TEXT)")));
+    const std::string literals[] = {"0.1",
+                                    "'0.1'",
+                                    "1",
+                                    "20.5",
+                                    "'20.5'",
+                                    "-0.5",
+                                    "9223372036854775807",
+                                    "-9223372036854775808",
+                                    "9223372036854775808",
+                                    "123456789012345678901234567890",
+                                    "0",
+                                    "-0.0",
+                                    "'x'",
+                                    twoTo1000,
+                                    twoToMinus100,
+                                    "NULL"};
+    long long row = 0;
+    for (const std::string& x : literals)
+        ASSERT_TRUE(Changes(Sql("INSERT INTO aff VALUES(" + std::to_string(++row) + ", " + x +
+                                ", " + x + ", " + x + ", " + x + ", " + x + ")"),
+                            1));
+    // Without affinity: price * qty is 20, 21.0, 20.5 ('10.25' read as a
+    // number), 20.5 and 0.30000000000000004 (0.1 * 3).
+    ASSERT_TRUE(Runs(Sql("CREATE TABLE items(id INTEGER PRIMARY KEY, price, qty)")));
+    ASSERT_TRUE(Changes(Sql("INSERT INTO items VALUES(1, 10, 2), (2, 10.5, 2), (3, '10.25', 2), "
+                            "(4, 20.5, 1), (5, 0.1, 3)"),
+                        5));
+
+    struct Case {
+        const char* table;
+        const char* column;  // a raw name: a column or an expression
+        SqlOperator op;
+        SqlValue number;
+        std::vector<long long> ids;
+    };
+    const std::string zeros300(300, '0');
+    const Case cases[] = {
+        // A fraction: the real, not the text, and in TEXT affinity its text.
+        {"aff", "u", opEqual, "0.1", {1}},
+        {"aff", "u", opEqual, 0.1, {1}},
+        {"aff", "u", opEqual, "0.1000000000000000055511151231257827021181583404541015625", {1}},
+        {"aff", "i", opEqual, "0.1", {1, 2}},
+        {"aff", "r", opEqual, "0.1", {1, 2}},
+        {"aff", "n", opEqual, "0.1", {1, 2}},
+        {"aff", "t", opEqual, "0.1", {1, 2}},
+        {"aff", "u", opLess, "20.5", {1, 3, 6, 8, 11, 12, 15}},
+        {"aff", "i", opLess, "20.5", {1, 2, 3, 6, 8, 11, 12, 15}},
+        {"aff", "n", opLessEqual, "20.5", {1, 2, 3, 4, 5, 6, 8, 11, 12, 15}},
+        {"aff", "t", opLess, "20.5", {1, 2, 3, 6, 8, 10, 11, 12, 14}},
+        {"aff", "u", opGreater, "20.5", {2, 5, 7, 9, 10, 13, 14}},
+        {"aff", "i", opGreater, "0.5", {3, 4, 5, 7, 9, 10, 13, 14}},
+        {"aff", "r", opLessEqual, "-0.5", {6, 8}},
+        {"aff", "i", opEqual, "-0.5", {6}},
+        // The edges of 64 bits: an integer up to them, a real beyond.
+        {"aff", "u", opEqual, "9223372036854775807", {7}},
+        {"aff", "r", opGreaterEqual, "9223372036854775807", {7, 9, 10, 13, 14}},
+        {"aff", "u", opEqual, "9223372036854775808", {9}},
+        {"aff", "i", opEqual, "9223372036854775808", {9}},
+        {"aff", "t", opEqual, "9223372036854775808", {9}},
+        {"aff", "n", opEqual, "-9223372036854775808", {8}},
+        {"aff", "r", opEqual, -9223372036854775807LL - 1, {8}},
+        // -9223372036854775809 is the real -2^63, equal to the integer.
+        {"aff", "u", opLessEqual, "-9223372036854775809", {8}},
+        {"aff", "u", opLess, "-9223372036854775809", {}},
+        // Huge: a double, so a decimal that rounds alike finds the row too.
+        {"aff", "u", opEqual, "123456789012345678901234567890", {10}},
+        {"aff", "n", opEqual, "123456789012345678901234567891", {10}},
+        {"aff", "t", opEqual, "123456789012345678901234567890", {10}},
+        {"aff", "u", opEqual, twoTo1000, {14}},
+        {"aff", "t", opEqual, twoTo1000, {14}},
+        {"aff", "n", opGreater, "1" + zeros300, {13, 14}},
+        {"aff", "u", opEqual, twoToMinus100, {15}},
+        {"aff", "t", opEqual, twoToMinus100, {15}},
+        // Zero; -0 and -0.0 build as 0.
+        {"aff", "u", opEqual, "0", {11, 12}},
+        {"aff", "u", opEqual, "-0", {11, 12}},
+        {"aff", "r", opEqual, -0.0, {11, 12}},
+        {"aff", "t", opEqual, "-0.0", {11}},
+        // Expressions, which have no affinity.
+        {"items", "price * qty", opGreater, "20.5", {2}},
+        {"items", "price * qty", opGreaterEqual, "20.5", {2, 3, 4}},
+        {"items", "price * qty", opLess, "20.5", {1, 5}},
+        {"items", "price * qty", opEqual, "0.30000000000000004", {5}},
+        {"items", "0 - price", opLessEqual, "-10.5", {2, 4}},
+        // 2^62 * 2 leaves 64 bits and becomes the real 2^63.
+        {"items", "qty * 4611686018427387904", opGreater, "9223372036854775807", {1, 2, 3, 5}},
+    };
+    for (const Case& c : cases) {
+        clsSELECT sel;
+        sel.AddTable(c.table);
+        sel.AddSelectColumn("id");
+        sel.AddConditionColumn(c.column, c.op, c.number, dtNumber);
+        const SqlStatement literal = Built(sel, Way::Literal);
+        const SqlStatement bound = Built(sel, Way::Parameters);
+        SCOPED_TRACE(Describe(literal) + "\n" + Describe(bound));
+        ASSERT_EQ(bound.parameters.size(), 1u);
+        ASSERT_EQ(bound.parameters[0].type, SqlParameter::Type::Number);
+        Result r;
+        ASSERT_TRUE(Runs(literal, &r));
+        EXPECT_EQ(Ids(r), c.ids) << "literal";
+        ASSERT_TRUE(Runs(bound, &r));
+        EXPECT_EQ(Ids(r), c.ids) << "parameter";
+    }
 }
 
 TEST_P(SqliteDialect, BooleansDatesAndStandardNumbersLandAsTheirDialectForm) {

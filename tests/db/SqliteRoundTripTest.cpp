@@ -116,7 +116,7 @@ TEST_F(SqliteRoundTrip, TextsReadBackByteForByteAndAreFoundByEqualAndLike) {
         return ::testing::AssertionFailure() << "stored integer " << c.integer;
     }
     if (c.type != SQLITE_FLOAT) return ::testing::AssertionFailure() << "stored type " << c.type;
-    const double exact = std::strtod(decimal.c_str(), nullptr);
+    const double exact = Rounded(decimal);
     if (c.real == exact || c.real == std::nextafter(exact, INFINITY) ||
         c.real == std::nextafter(exact, -INFINITY))
         return ::testing::AssertionSuccess();
@@ -136,7 +136,7 @@ TEST_F(SqliteRoundTrip, NumbersAreStoredAsTheirExactDecimal) {
         SCOPED_TRACE("value " + Printable(TextForm(value)) + " rendered " + literal);
         if (decimal.empty()) {
             // A double: its shortest text, which must read back as the same double.
-            ASSERT_EQ(std::strtod(literal.c_str(), nullptr), *value.real());
+            ASSERT_EQ(Rounded(literal), *value.real());
             decimal = literal;
         } else {
             ASSERT_EQ(literal, decimal);

@@ -1,12 +1,17 @@
 // What the SQLite tests share: a statement prepared from the whole of its
-// text, and a result column read with its SQLite type.
+// text, a result column read with its SQLite type, and the double a decimal
+// stands for.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <gtest/gtest.h>
+
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "RandomInputs.h"
 
@@ -56,6 +61,15 @@ inline int PrepareWhole(sqlite3* db, std::string_view sql, sqlite3_stmt** stmt,
         return SQLITE_MISUSE;
     }
     return SQLITE_OK;
+}
+
+// The correctly rounded double of a decimal in plain notation, read without
+// regard to the locale.
+inline double Rounded(const std::string& decimal) {
+    double x = 0;
+    const auto [ptr, ec] = std::from_chars(decimal.data(), decimal.data() + decimal.size(), x);
+    EXPECT_TRUE(ec == std::errc() && ptr == decimal.data() + decimal.size()) << decimal;
+    return x;
 }
 
 }  // namespace tolvane::dbtest
