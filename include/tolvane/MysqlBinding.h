@@ -73,7 +73,10 @@ class TOLVANE_API Binding {
     // first such parameter and why, nothing is there to bind (size() is 0,
     // binds() null) and BindTo returns false.
     explicit Binding(std::vector<SqlParameter> parameters);
-    explicit Binding(const SqlStatement& statement) : Binding(statement.parameters) {}
+    // A statement whose build failed (an empty text) is refused the same
+    // way, error() being its reason (statement.error), or "the statement is
+    // empty (its build failed)" when it has none.
+    explicit Binding(const SqlStatement& statement);
 
     Binding(Binding&&) noexcept = default;
     Binding& operator=(Binding&&) noexcept = default;

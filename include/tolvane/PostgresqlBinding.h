@@ -130,7 +130,8 @@ class TOLVANE_API Parameters {
 // status PGRES_FATAL_ERROR and its message in PQresultErrorMessage.
 // Returns null, with the reason in *error when error is not null, when
 // nothing was sent:
-//   "the statement is empty (its build failed)"  (an empty text)
+//   statement.error, the reason of a failed build (an empty text), or
+//   "the statement is empty (its build failed)" when it has none
 //   "the statement text holds a NUL byte"        (from a raw piece; libpq
 //                                                 would send the text up to it)
 //   the error() of Parameters                    (a NUL byte, too many)

@@ -112,7 +112,8 @@ TOLVANE_API int BindParameters(sqlite3_stmt* stmt, const SqlStatement& statement
 //                   "no database connection (db is null)",
 //                   "nowhere to put the statement (stmt is null)";
 //                   or the text holds no statement
-//                   "the statement is empty (its build failed)",
+//                   the build's own reason (statement.error) or, when it
+//                   has none, "the statement is empty (its build failed)",
 //                   "the text holds no statement" (blanks and comments only);
 //                   or the first statement ends before the text does
 //                   ("SELECT 1; SELECT 2", even "SELECT 1; "): what follows

@@ -186,6 +186,16 @@ std::string CheckLiterals(MYSQL* conn, SqlDialect dialect) {
     return "";
 }
 
+Binding::Binding(const SqlStatement& statement) : Binding(statement.parameters) {
+    if (!statement.text.empty() || !error_.empty()) return;
+    error_ =
+        statement.error.empty() ? "the statement is empty (its build failed)" : statement.error;
+    parameters_.clear();
+    buffers_.clear();
+    lengths_.clear();
+    binds_.clear();
+}
+
 Binding::Binding(std::vector<SqlParameter> parameters)
     : parameters_(std::move(parameters)),
       buffers_(parameters_.size()),

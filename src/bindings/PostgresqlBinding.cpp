@@ -168,7 +168,10 @@ PGresult* ExecParams(PGconn* conn, const SqlStatement& statement, std::string* e
     const auto refuse = [&](const std::string& why) {
         return detail::Fail<PGresult*>(error, nullptr, why);
     };
-    if (statement.text.empty()) return refuse("the statement is empty (its build failed)");
+    // A failed build's own reason says more than that it failed.
+    if (statement.text.empty())
+        return refuse(statement.error.empty() ? "the statement is empty (its build failed)"
+                                              : statement.error);
     // libpq takes the text up to its first NUL; a raw piece (a custom
     // condition, a bDoNotTranslate value) can hold one.
     if (statement.text.find('\0') != std::string::npos)

@@ -119,8 +119,11 @@ int Prepare(sqlite3* db, const SqlStatement& statement, sqlite3_stmt** stmt, std
     *stmt = nullptr;
     if (db == nullptr) return Fail(error, SQLITE_MISUSE, "no database connection (db is null)");
     const std::string& text = statement.text;
+    // A failed build's own reason says more than that it failed.
     if (text.empty())
-        return Fail(error, SQLITE_MISUSE, "the statement is empty (its build failed)");
+        return Fail(error, SQLITE_MISUSE,
+                    statement.error.empty() ? "the statement is empty (its build failed)"
+                                            : statement.error);
     // sqlite3_prepare_v2 takes the length as an int; a longer text could not
     // be prepared whole.
     if (text.size() > static_cast<std::size_t>(INT32_MAX))

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <tolvane/MysqlBinding.h>
+#include <tolvane/clsINSERT.h>
 #include "Printable.h"
 
 namespace tolvane {
@@ -204,6 +205,22 @@ TEST_F(MysqlBinding, BindToRefusesWithItsReason) {
 // CheckLiterals without a server: the dialects that are never fine, a null
 // connection, and a handle that never connected, whose query fails. Each
 // reason is one line.
+// A failed build is refused with the build's own reason: nothing to bind.
+TEST_F(MysqlBinding, AFailedBuildIsRefusedWithItsReason) {
+    clsINSERT ins;
+    ins.AddTable("t");
+    ins.AddValue("yes", dtBoolean);
+    const SqlStatement st = ins.BuildINSERTWithParameters(SqlDialect::MySQL);
+    ASSERT_EQ(st.error, "value 1: the text \"yes\" is no boolean");
+    mysql::Binding binding(st);
+    EXPECT_FALSE(binding.ok());
+    EXPECT_EQ(binding.error(), st.error);
+    EXPECT_EQ(binding.size(), 0u);
+    EXPECT_EQ(binding.binds(), nullptr);
+    const SqlStatement bare{"", {{SqlParameter::Type::Text, "x"}}};
+    EXPECT_EQ(mysql::Binding(bare).error(), "the statement is empty (its build failed)");
+}
+
 TEST_F(MysqlBinding, CheckLiteralsRefusesWithoutASession) {
     const std::string sqlite =
         "SqlDialect::SQLite is written for SQLite, not MySQL or MariaDB (single backslashes, "

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <tolvane/PostgresqlBinding.h>
+#include <tolvane/clsSELECT.h>
 #include "Printable.h"
 
 namespace tolvane {
@@ -110,6 +111,20 @@ TEST(PostgresqlBinding, WhatCannotBeSentIsRefusedWithItsReason) {
 
 // A connection that never came up: libpq refuses to send, and its message
 // comes back as one line.
+// A failed build is refused with the build's own reason, before anything
+// needs a connection.
+TEST(PostgresqlBinding, AFailedBuildIsRefusedWithItsReason) {
+    clsSELECT sel;
+    sel.AddTable("people");
+    sel.AddSelectColumn("name");
+    sel.AddConditionColumn("id", opEqual, "abc", dtNumber, false, {}, "people");
+    const SqlStatement st = sel.BuildSELECTWithParameters(SqlDialect::PostgreSQL);
+    ASSERT_EQ(st.error, "condition 1 (people.id): the text \"abc\" is no number");
+    std::string why;
+    EXPECT_EQ(postgresql::ExecParams(nullptr, st, &why), nullptr);
+    EXPECT_EQ(why, st.error);
+}
+
 TEST(PostgresqlBinding, TheClientLibrarysRefusalIsItsMessageOnOneLine) {
     PGconn* conn = PQconnectdb("host=/nonexistent/tolvane-no-server port=1 connect_timeout=1");
     ASSERT_NE(conn, nullptr);

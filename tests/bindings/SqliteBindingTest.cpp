@@ -13,7 +13,9 @@
 #include <vector>
 
 #include <tolvane/SqliteBinding.h>
+#include <tolvane/clsDELETE.h>
 #include <tolvane/clsSELECT.h>
+
 #include "SqliteDb.h"
 
 namespace tolvane::dbtest {
@@ -116,7 +118,7 @@ TEST_F(SqliteBinding, BindingAndPreparingRefuseWhatDoesNotFit) {
     sel.AddSelectColumn("id");
     sel.AddConditionColumn("s", opEqual, "?", dtString, true);
     sel.AddConditionColumn("id", opEqual, 1, dtNumber);
-    ASSERT_EQ(sel.BuildSELECTWithParameters(kSqlite), SqlStatement{});
+    ASSERT_TRUE(testsupport::Failed(sel.BuildSELECTWithParameters(kSqlite)));
     const SqlStatement counted{"SELECT id FROM texts  WHERE s = ? AND id = ?",
                                {{Type::Number, "1"}}};
 
@@ -248,6 +250,20 @@ std::string General(bool negative, std::string digits, std::size_t after) {
 // significant digits of which at most 5 after the point). Elsewhere its
 // reading may lie one unit in the last place off, two below 1e-307, and no
 // further.
+// Prepare refuses a failed build with the build's own reason.
+TEST_F(SqliteBinding, AFailedBuildIsRefusedWithItsReason) {
+    clsDELETE del;
+    del.AddTable("texts");
+    del.AddConditionColumn("id", opEqual, "abc", dtNumber);
+    const SqlStatement st = del.BuildDELETEWithParameters(kSqlite);
+    ASSERT_EQ(st.error, "condition 1 (texts.id): the text \"abc\" is no number");
+    sqlite3_stmt* stmt = nullptr;
+    std::string why;
+    EXPECT_EQ(sqlite::Prepare(db_, st, &stmt, &why), SQLITE_MISUSE);
+    EXPECT_EQ(stmt, nullptr);
+    EXPECT_EQ(why, st.error);
+}
+
 TEST_F(SqliteBinding, NumbersBindAsTheirLiteralsRead) {
     const std::uint64_t seed = TestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));

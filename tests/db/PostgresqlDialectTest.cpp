@@ -497,7 +497,7 @@ TEST_F(PostgresqlDialect, UnwritableDatesFailAndInvalidUtf8IsRejected) {
         SCOPED_TRACE(Printable(TextForm(date)));
         const clsINSERT ins = InsertRow("edges", ++id, "d", date, dtDate);
         EXPECT_EQ(ins.BuildINSERT(kPg), "");
-        EXPECT_EQ(ins.BuildINSERTWithParameters(kPg), SqlStatement{});
+        EXPECT_TRUE(testsupport::Failed(ins.BuildINSERTWithParameters(kPg)));
     }
     const std::pair<SqlValue, const char*> ends[] = {{year{1} / 1 / 1, "0001-01-01"},
                                                      {year{9999} / 12 / 31, "9999-12-31"}};

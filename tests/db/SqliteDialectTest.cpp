@@ -619,7 +619,7 @@ TEST_F(SqliteDb, DialectTableRowsAreWhatTheEngineTakes) {
          {std::chrono::year{10000} / 1 / 1, std::chrono::year{0} / 12 / 31}) {
         const clsINSERT ins = InsertRow("vals", 9, "v", outside, dtDate);
         EXPECT_EQ(ins.BuildINSERT(kSqlite), "");
-        EXPECT_EQ(ins.BuildINSERTWithParameters(kSqlite), SqlStatement{});
+        EXPECT_TRUE(testsupport::Failed(ins.BuildINSERTWithParameters(kSqlite)));
         EXPECT_NE(ins.BuildINSERT(), "");
     }
     ASSERT_TRUE(Runs(Sql("SELECT date('10000-01-01') IS NULL"), &r));
