@@ -12,8 +12,9 @@ namespace tolvane {
 // output, standard SQL string literals; the others change only what the
 // engine would read differently:
 //
-//                     SQLite           PostgreSQL       MySQL (default sql_mode)
-//   dtString          'it''s'          'it''s'          'it''s', \ doubled, NUL as \0
+//                     SQLite           PostgreSQL       MySQL
+//   dtString          'it''s'          'it''s'; with a  'it''s', \ doubled,
+//                                      \: E'C:\\temp'   NUL as \0
 //   NUL in a text     the build fails  the build fails  \0
 //   dtDate            'yyyy-mm-dd'     'yyyy-mm-dd'     'yyyy-mm-dd'
 //   year not 1-9999   the build fails  the build fails  the build fails
@@ -21,9 +22,25 @@ namespace tolvane {
 //   dtStandard        '1,234.50'       '1,234.50'       '1,234.50'
 //   clsUPDATE         UPDATE t AS a SET v = ...  (SET columns unqualified)
 //                                                       UPDATE t a SET a.v = ...
+//   clsDELETE         DELETE FROM t AS a ...            DELETE a FROM t AS a ...
 //
-// MySQL is a MySQL or MariaDB server whose sql_mode lacks
-// NO_BACKSLASH_ESCAPES; with it set, use Standard literals or parameters.
+// What the literals assume of the session they run in, which parameters do
+// not (postgresql::CheckLiterals and mysql::CheckLiterals read it from a live
+// connection and say whether it holds):
+//   SQLite      nothing.
+//   PostgreSQL  a client encoding in which every byte below 0x80 is a
+//               character of its own (UTF8, SQL_ASCII, EUC_*, LATIN*, WIN*,
+//               ...; not SJIS, BIG5, GBK, UHC, GB18030, JOHAB); either
+//               standard_conforming_strings.
+//   MySQL       a MySQL or MariaDB session whose sql_mode lacks
+//               NO_BACKSLASH_ESCAPES, reading statements in a character set
+//               in which no multi-byte character ends in the byte 0x5C
+//               (utf8mb4, latin1, ...; not gbk, big5, sjis, cp932, gb18030).
+//   Standard    a backslash that is an ordinary character: PostgreSQL with
+//               standard_conforming_strings on (and DateStyle's MDY order
+//               for its dates), MySQL and MariaDB under NO_BACKSLASH_ESCAPES
+//               (whose DATE reads no 'mm/dd/yyyy', and which takes no
+//               DELETE FROM t a), SQLite; the same encodings as above.
 enum class SqlDialect : std::uint8_t { Standard, SQLite, PostgreSQL, MySQL };
 
 // One bound value of a statement built with parameters.
