@@ -256,6 +256,44 @@ SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect,
 
 // ---- Updates of a builder's state -----------------------------------------
 
+// A list's first add makes room for this many entries, so a typical
+// statement's lists allocate once each instead of at 1, 2, 4 and 8 entries.
+inline constexpr std::size_t kFirstListCapacity = 8;
+template <class List>
+void ReserveFirst(List& list) {
+    if (list.capacity() == 0) list.reserve(kFirstListCapacity);
+}
+
+// A builder's copy assignment: copy, then a move that cannot fail.
+// Member-wise assignment could stop halfway when memory runs out and leave
+// lists and indexes that do not belong together.
+template <class Builder>
+Builder& AssignCopy(Builder& self, const Builder& other) {
+    if (&self != &other) {
+        Builder copy(other);
+        self = std::move(copy);
+    }
+    return self;
+}
+
+// Replaces a table name and its alias together: both copies first, then a
+// commit that cannot fail, so running out of memory leaves the earlier pair.
+inline void ReplaceTable(std::string& name, std::string& alias, std::string_view newName,
+                         std::string_view newAlias) {
+    std::string nameCopy(newName);
+    std::string aliasCopy(newAlias);
+    name.swap(nameCopy);
+    alias.swap(aliasCopy);
+}
+
+// Leaves out the values whose text form is empty (nothing, the empty text),
+// as clsINSERT::AddValue does.
+inline void DropEmptyValues(std::vector<SqlValue>& values) noexcept {
+    std::erase_if(values, [](const SqlValue& v) {
+        return v.IsNothing() || (v.kind() == SqlValue::Kind::Text && v.text().empty());
+    });
+}
+
 // Whether a raw text holds a character that may start a placeholder, a
 // quoted text, a quoted name or a comment in some engine's reading.
 // A table lookup per byte: a names-only fill of a typical SELECT checks
@@ -307,42 +345,38 @@ bool AnyMayHoldPlaceholders(const Texts&... raw) noexcept {
     return (MayHoldPlaceholders(std::string_view(raw)) || ...);
 }
 
-// Leaves out the values whose text form is empty (nothing, the empty text),
-// as clsINSERT::AddValue does.
-inline void DropEmptyValues(std::vector<SqlValue>& values) noexcept {
-    std::erase_if(values, [](const SqlValue& v) {
-        return v.IsNothing() || (v.kind() == SqlValue::Kind::Text && v.text().empty());
-    });
+// An IN or NOT IN list of values of one type, after `position` column
+// comparisons; values whose text form is empty left out.
+inline ListCondition InList(std::vector<SqlValue> values, SqlDataType eValDataType, bool bNot,
+                            std::size_t position) {
+    DropEmptyValues(values);
+    return {bNot ? ListCondition::Kind::NotIn : ListCondition::Kind::In,
+            eValDataType,
+            position,
+            {},
+            std::move(values)};
 }
 
-// A list's first add makes room for this many entries, so a typical
-// statement's lists allocate once each instead of at 1, 2, 4 and 8 entries.
-inline constexpr std::size_t kFirstListCapacity = 8;
-template <class List>
-void ReserveFirst(List& list) {
-    if (list.capacity() == 0) list.reserve(kFirstListCapacity);
+// A condition text with its values, after `position` column comparisons.
+inline ListCondition ConditionText(std::string_view text, std::vector<SqlValue> values,
+                                   std::size_t position) {
+    return {ListCondition::Kind::Text, dtString, position, std::string(text), std::move(values)};
 }
 
-// A builder's copy assignment: copy, then a move that cannot fail.
-// Member-wise assignment could stop halfway when memory runs out and leave
-// lists and indexes that do not belong together.
-template <class Builder>
-Builder& AssignCopy(Builder& self, const Builder& other) {
-    if (&self != &other) {
-        Builder copy(other);
-        self = std::move(copy);
-    }
-    return self;
-}
-
-// Replaces a table name and its alias together: both copies first, then a
-// commit that cannot fail, so running out of memory leaves the earlier pair.
-inline void ReplaceTable(std::string& name, std::string& alias, std::string_view newName,
-                         std::string_view newAlias) {
-    std::string nameCopy(newName);
-    std::string aliasCopy(newAlias);
-    name.swap(nameCopy);
-    alias.swap(aliasCopy);
+// Adds a list condition to a builder whose conditions name a column of its
+// one table (UPDATE, DELETE), with the bytes it writes but the table prefix
+// (counted per condition at build time) and whether it holds what may be a
+// placeholder; `column` is empty for a condition text.
+template <class Lists>
+void AddTableListCondition(Lists& lists, std::size_t& bytes, bool& rawMayHoldPlaceholders,
+                           std::string_view column, ListCondition&& condition) {
+    const std::size_t size =
+        (column.empty() ? 0 : SizeOf(".", column)) + SizeOf(kAnd) + ListConditionSize(condition);
+    const bool raw = AnyMayHoldPlaceholders(column, condition.text);
+    ReserveFirst(lists);
+    lists.push_back({std::string(column), std::move(condition)});
+    bytes += size;
+    rawMayHoldPlaceholders = rawMayHoldPlaceholders || raw;
 }
 
 }  // namespace tolvane::detail

@@ -299,8 +299,18 @@ void AppendSlotValue(Writer& out, const SqlValue& v, const Rendering& r) {
     }
 }
 
+// Letters, digits, "_", "$" and the bytes of multi-byte characters, which
+// would run on into a value written against them.
+bool IsNameByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+           u == '_' || u == '$' || u >= 0x80;
+}
+
 // The "{}" slots of a condition text; "{{" and "}}" are braces. Fails for a
-// lone brace.
+// lone brace, and for a slot right against a name or a number: the value
+// would run on into it ("a = {}1" makes 5 into 51, or the placeholder $1
+// into $11; "a{}" makes $1 part of the name a$1).
 std::size_t CountSlots(std::string_view text) {
     std::size_t slots = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -310,6 +320,13 @@ std::size_t CountSlots(std::string_view text) {
             ++i;
         } else if (c == '{' && i + 1 < text.size() && text[i + 1] == '}') {
             ++slots;
+            if ((i > 0 && IsNameByte(text[i - 1])) ||
+                (i + 2 < text.size() && IsNameByte(text[i + 2])))
+                throw RenderFailure("slot against a name in a condition text",
+                                    "slot " + std::to_string(slots) + " at byte " +
+                                        std::to_string(i + 1) +
+                                        " stands right against a name or a number, which its "
+                                        "value would run into (put a blank between them)");
             ++i;
         } else {
             throw RenderFailure("lone brace in a condition text",

@@ -53,35 +53,16 @@ void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
 void clsDELETE::AddConditionIn(std::string_view strConditionColumnName,
                                std::vector<SqlValue> values, SqlDataType eValDataType, bool bNot) {
     if (strConditionColumnName.empty()) return;
-    detail::DropEmptyValues(values);
-    ListConditionEntry entry{
-        std::string(strConditionColumnName),
-        {bNot ? detail::ListCondition::Kind::NotIn : detail::ListCondition::Kind::In,
-         eValDataType,
-         conditions_.size(),
-         {},
-         std::move(values)}};
-    const std::size_t size = SizeOf(".", strConditionColumnName, detail::kAnd) +
-                             detail::ListConditionSize(entry.condition);
-    detail::ReserveFirst(listConditions_);
-    listConditions_.push_back(std::move(entry));
-    conditionBytes_ += size;
-    rawMayHoldPlaceholders_ =
-        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strConditionColumnName);
+    detail::AddTableListCondition(
+        listConditions_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
+        detail::InList(std::move(values), eValDataType, bNot, conditions_.size()));
 }
 
 void clsDELETE::AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values) {
     if (strConditionText.empty()) return;
-    ListConditionEntry entry{{},
-                             {detail::ListCondition::Kind::Text, dtString, conditions_.size(),
-                              std::string(strConditionText), std::move(values)}};
-    // The prefix the build counts per condition is not written for a text.
-    const std::size_t size = detail::ListConditionSize(entry.condition) + SizeOf(detail::kAnd);
-    detail::ReserveFirst(listConditions_);
-    listConditions_.push_back(std::move(entry));
-    conditionBytes_ += size;
-    rawMayHoldPlaceholders_ =
-        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strConditionText);
+    detail::AddTableListCondition(
+        listConditions_, conditionBytes_, rawMayHoldPlaceholders_, {},
+        detail::ConditionText(strConditionText, std::move(values), conditions_.size()));
 }
 
 void clsDELETE::AddCustomCondition(std::string_view strCustomCondition) {

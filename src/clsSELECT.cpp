@@ -194,22 +194,15 @@ void clsSELECT::AddConditionIn(std::string_view strConditionColumnName,
                                std::string_view strColumnAlias, std::string_view strTableName,
                                std::string_view strTableAlias) {
     if (strConditionColumnName.empty()) return;
-    detail::DropEmptyValues(values);
-    detail::ListCondition condition{
-        bNot ? detail::ListCondition::Kind::NotIn : detail::ListCondition::Kind::In,
-        eValDataType,
-        conditions_.size(),
-        {},
-        std::move(values)};
+    detail::ListCondition condition =
+        detail::InList(std::move(values), eValDataType, bNot, conditions_.size());
     const std::size_t size = detail::ListConditionSize(condition);
-    ListConditionEntry entry{
-        {std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
-        std::move(condition)};
+    const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName, strColumnAlias);
     detail::ReserveFirst(listConditions_);
-    ListConditionEntry& added = listConditions_.emplace_back(std::move(entry));
-    rawMayHoldPlaceholders_ =
-        rawMayHoldPlaceholders_ ||
-        detail::AnyMayHoldPlaceholders(strConditionColumnName, strColumnAlias);
+    ListConditionEntry& added = listConditions_.emplace_back(ListConditionEntry{
+        {std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
+        std::move(condition)});
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
     added.column.table = ResolveTable(strTableName, strTableAlias);
     const std::string_view reference =
         strColumnAlias.empty() ? strConditionColumnName : strColumnAlias;
@@ -218,14 +211,14 @@ void clsSELECT::AddConditionIn(std::string_view strConditionColumnName,
 
 void clsSELECT::AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values) {
     if (strConditionText.empty()) return;
-    detail::ListCondition condition{detail::ListCondition::Kind::Text, dtString, conditions_.size(),
-                                    std::string(strConditionText), std::move(values)};
+    detail::ListCondition condition =
+        detail::ConditionText(strConditionText, std::move(values), conditions_.size());
     const std::size_t size = detail::ListConditionSize(condition) + SizeOf(detail::kAnd);
+    const bool raw = detail::AnyMayHoldPlaceholders(strConditionText);
     detail::ReserveFirst(listConditions_);
     listConditions_.push_back(ListConditionEntry{{}, std::move(condition)});
-    rawMayHoldPlaceholders_ =
-        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strConditionText);
     listBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
 
 void clsSELECT::AddCustomCondition(std::string_view strCustomCondition) {

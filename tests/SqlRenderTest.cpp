@@ -418,3 +418,72 @@ TEST(RenderLocaleTest, OutputIgnoresTheGlobalLocale) {
     EXPECT_EQ(before, after);
     EXPECT_TRUE(commaReads);
 }
+
+TEST(EscapeLikeTest, EscapesWildcardsAndTheEscapeCharacter) {
+    struct Case {
+        const char* name;
+        std::string text;
+        char escape;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"every special character", "100%_!", '!', "100!%!_!!"},
+        {"empty", "", '!', ""},
+        {"nothing to escape", "plain text", '!', "plain text"},
+        {"runs", "%%__!!", '!', "!%!%!_!_!!!!"},
+        {"a backslash is no escape of its own", R"(a\b%)", '!', R"(a\b!%)"},
+        {"quotes and brackets stay", "it's [a-z]*?", '!', "it's [a-z]*?"},
+        {"backslash as the escape", R"(50%\_)", '\\', R"(50\%\\\_)"},
+        {"the default escape is then plain", "a!b", '\\', "a!b"},
+        {"another escape", "a#b_c", '#', "a##b#_c"},
+        {"a wildcard as the escape", "5%_", '%', "5%%%_"},
+        {"UTF-8 bytes untouched", "\xc3\xa9%", '!', "\xc3\xa9!%"},
+        {"a NUL byte untouched", std::string("a\0%", 3), '!', std::string("a\0!%", 4)},
+    };
+    ForEachRow(cases, [](const Case& c) {
+        EXPECT_EQ(Shown(c.expected), Shown(EscapeLike(c.text, c.escape)));
+    });
+    EXPECT_EQ("x!%", EscapeLike("x%"));  // "!" by default
+}
+
+TEST(QuoteIdentifierTest, QuotesForEachDialect) {
+    struct Case {
+        const char* name;
+        std::string identifier;
+        std::string standard;  // Standard, SQLite and PostgreSQL
+        std::string mysql;
+    };
+    const std::vector<Case> cases = {
+        {"a reserved word", "order", "\"order\"", "`order`"},
+        {"another reserved word", "select", "\"select\"", "`select`"},
+        {"a plain name", "Field_1", "\"Field_1\"", "`Field_1`"},
+        {"case kept", "MyTable", "\"MyTable\"", "`MyTable`"},
+        {"a double quote doubled where it quotes", "my\"col", "\"my\"\"col\"", "`my\"col`"},
+        {"a backtick doubled where it quotes", "my`col", "\"my`col\"", "`my``col`"},
+        {"only a quote", "\"", "\"\"\"\"", "`\"`"},
+        {"only a backtick", "`", "\"`\"", "````"},
+        {"a dotted name is one identifier", "a.b", "\"a.b\"", "`a.b`"},
+        {"blanks", " a b ", "\" a b \"", "` a b `"},
+        {"apostrophe and backslash stay", R"(it's\)", R"("it's\")", R"(`it's\`)"},
+        {"UTF-8", "\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\"", "`\xc3\xa9t\xc3\xa9`"},
+    };
+    ForEachRow(cases, [](const Case& c) {
+        EXPECT_EQ(Shown(c.standard), Shown(QuoteIdentifier(c.identifier, SqlDialect::Standard)));
+        EXPECT_EQ(Shown(c.standard), Shown(QuoteIdentifier(c.identifier, SqlDialect::SQLite)));
+        EXPECT_EQ(Shown(c.standard), Shown(QuoteIdentifier(c.identifier, SqlDialect::PostgreSQL)));
+        EXPECT_EQ(Shown(c.mysql), Shown(QuoteIdentifier(c.identifier, SqlDialect::MySQL)));
+    });
+    // Each name of a qualified name quoted on its own.
+    EXPECT_EQ("\"s\".\"t\"", QuoteIdentifier("s", SqlDialect::PostgreSQL) + "." +
+                                 QuoteIdentifier("t", SqlDialect::PostgreSQL));
+}
+
+TEST(QuoteIdentifierTest, NoEngineTakesAnEmptyNameOrANulByte) {
+    for (const SqlDialect d :
+         {SqlDialect::Standard, SqlDialect::SQLite, SqlDialect::PostgreSQL, SqlDialect::MySQL}) {
+        SCOPED_TRACE(static_cast<int>(d));
+        EXPECT_THROW(QuoteIdentifier("", d), SqlRenderError);
+        EXPECT_THROW(QuoteIdentifier(std::string("a\0b", 3), d), SqlRenderError);
+        EXPECT_THROW(QuoteIdentifier(std::string(1, '\0'), d), SqlRenderError);
+    }
+}

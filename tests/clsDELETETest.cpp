@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tolvane {
 namespace {
@@ -222,6 +229,296 @@ TEST(clsDELETETest, ParametersReplaceTheValues) {
               d.BuildDELETEWithParameters(SqlDialect::MySQL));
     // The NUL byte that a parameter carries fails the SQLite literal.
     EXPECT_EQ("", d.BuildDELETE(SqlDialect::SQLite));
+}
+
+// ---- IN lists and condition texts -----------------------------------------
+
+using dialectcheck::DialectName;
+using dialectcheck::kDialects;
+using testsupport::Built;
+using testsupport::Way;
+
+SqlParameter Text(std::string s) {
+    return {SqlParameter::Type::Text, std::move(s)};
+}
+SqlParameter Number(std::string s) {
+    return {SqlParameter::Type::Number, std::move(s)};
+}
+SqlParameter Date(std::string s) {
+    return {SqlParameter::Type::Date, std::move(s)};
+}
+SqlParameter Boolean(std::string s) {
+    return {SqlParameter::Type::Boolean, std::move(s)};
+}
+
+// The builds of one builder for each dialect (Standard, SQLite, PostgreSQL,
+// MySQL): the literal text and the text with parameters, where "?" stands
+// for each placeholder; the parameters, which no dialect changes.
+struct Statements {
+    std::array<std::string, 4> literal;
+    std::array<std::string, 4> withParameters;
+    std::vector<SqlParameter> parameters;
+};
+Statements Same(const std::string& literal, const std::string& withParameters,
+                std::vector<SqlParameter> parameters) {
+    return {{literal, literal, literal, literal},
+            {withParameters, withParameters, withParameters, withParameters},
+            std::move(parameters)};
+}
+
+// The "?" of a text as the dialect's placeholders: "$1", "$2", ... for
+// PostgreSQL. Every "?" of the texts given it is a placeholder.
+std::string InDialect(std::string_view text, SqlDialect d) {
+    std::string out;
+    std::size_t n = 0;
+    for (const char c : text) {
+        if (c == '?')
+            out += dialectcheck::Placeholder(d, n++);
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+void ExpectStatements(const clsDELETE& del, const Statements& e) {
+    EXPECT_EQ(Shown(e.literal[0]), Shown(del.BuildDELETE()));
+    for (std::size_t i = 0; i < std::size(kDialects); ++i) {
+        const SqlDialect d = kDialects[i];
+        SCOPED_TRACE(DialectName(d));
+        const SqlStatement literal = Built(del, d, Way::Literal);
+        EXPECT_EQ((SqlStatement{e.literal[i], {}}), literal) << literal.error;
+        const SqlStatement withParameters = Built(del, d, Way::Parameters);
+        EXPECT_EQ((SqlStatement{InDialect(e.withParameters[i], d), e.parameters}), withParameters)
+            << withParameters.error;
+    }
+}
+
+struct StatementCase {
+    const char* name;
+    std::function<void(clsDELETE&)> calls;
+    Statements expected;
+};
+
+TEST(clsDELETETest, InListsAndConditionTextsInEveryDialect) {
+    const SqlValue march1(std::chrono::year{2024} / 3 / 1);
+    const StatementCase cases[] = {
+        {"an IN list",
+         [](clsDELETE& d) {
+             d.AddTable("t");
+             d.AddConditionIn("id", {3, 5, 9}, dtNumber);
+         },
+         Same("DELETE FROM t WHERE t.id IN (3, 5, 9)", "DELETE FROM t WHERE t.id IN (?, ?, ?)",
+              {Number("3"), Number("5"), Number("9")})},
+        {"the alias as each engine takes it, texts quoted for each",
+         [](clsDELETE& d) {
+             d.AddTable("t", "a");
+             d.AddConditionIn("id", {1, 2}, dtNumber);
+             d.AddConditionText("a.s LIKE {}", {R"(x\%)"});
+         },
+         {{R"(DELETE FROM t a WHERE a.id IN (1, 2) AND (a.s LIKE 'x\%'))",
+           R"(DELETE FROM t AS a WHERE a.id IN (1, 2) AND (a.s LIKE 'x\%'))",
+           R"(DELETE FROM t AS a WHERE a.id IN (1, 2) AND (a.s LIKE E'x\\%'))",
+           R"(DELETE a FROM t AS a WHERE a.id IN (1, 2) AND (a.s LIKE 'x\\%'))"},
+          {"DELETE FROM t a WHERE a.id IN (?, ?) AND (a.s LIKE ?)",
+           "DELETE FROM t AS a WHERE a.id IN (?, ?) AND (a.s LIKE ?)",
+           "DELETE FROM t AS a WHERE a.id IN (?, ?) AND (a.s LIKE ?)",
+           "DELETE a FROM t AS a WHERE a.id IN (?, ?) AND (a.s LIKE ?)"},
+          {Number("1"), Number("2"), Text(R"(x\%)")}}},
+        {"an empty IN list is a condition that holds no row",
+         [](clsDELETE& d) {
+             d.AddTable("t");
+             d.AddConditionIn("id", {}, dtNumber);
+         },
+         Same("DELETE FROM t WHERE 1 = 0", "DELETE FROM t WHERE 1 = 0", {})},
+        {"an empty NOT IN list names every row",
+         [](clsDELETE& d) {
+             d.AddTable("t");
+             d.AddConditionIn("id", {"", SqlValue()}, dtNumber, true);
+         },
+         Same("DELETE FROM t WHERE 1 = 1", "DELETE FROM t WHERE 1 = 1", {})},
+        {"a condition text alone is a condition",
+         [](clsDELETE& d) {
+             d.AddTable("t");
+             d.AddConditionText("a = 1");
+         },
+         Same("DELETE FROM t WHERE (a = 1)", "DELETE FROM t WHERE (a = 1)", {})},
+        {"slot values by their kind",
+         [&march1](clsDELETE& d) {
+             d.AddTable("t");
+             d.AddConditionText("d = {} AND b = {} OR n IS {} OR s = {}",
+                                {march1, true, SqlValue::Null(), "it's"});
+         },
+         {{"DELETE FROM t WHERE (d = '03/01/2024' AND b = 1 OR n IS NULL OR s = 'it''s')",
+           "DELETE FROM t WHERE (d = '2024-03-01' AND b = 1 OR n IS NULL OR s = 'it''s')",
+           "DELETE FROM t WHERE (d = '2024-03-01' AND b = TRUE OR n IS NULL OR s = 'it''s')",
+           "DELETE FROM t WHERE (d = '2024-03-01' AND b = 1 OR n IS NULL OR s = 'it''s')"},
+          {"DELETE FROM t WHERE (d = ? AND b = ? OR n IS NULL OR s = ?)",
+           "DELETE FROM t WHERE (d = ? AND b = ? OR n IS NULL OR s = ?)",
+           "DELETE FROM t WHERE (d = ? AND b = ? OR n IS NULL OR s = ?)",
+           "DELETE FROM t WHERE (d = ? AND b = ? OR n IS NULL OR s = ?)"},
+          {Date("2024-03-01"), Boolean("1"), Text("it's")}}},
+        {"empty values are left out",
+         [](clsDELETE& d) {
+             d.AddTable("t");
+             d.AddConditionIn("s", {"", "a", SqlValue()});
+         },
+         Same("DELETE FROM t WHERE t.s IN ('a')", "DELETE FROM t WHERE t.s IN (?)", {Text("a")})},
+        {"the prefix is the table current at build time",
+         [](clsDELETE& d) {
+             d.AddConditionIn("id", {1}, dtNumber);
+             d.AddTable("t", "a");
+             d.AddTable("u");
+         },
+         Same("DELETE FROM u WHERE u.id IN (1)", "DELETE FROM u WHERE u.id IN (?)", {Number("1")})},
+        {"a custom condition hides IN lists and texts, failing ones too",
+         [](clsDELETE& d) {
+             d.AddTable("t");
+             d.AddConditionIn("id", {SqlValue::Null()});
+             d.AddConditionText("}");
+             d.AddConditionIn("n", {1}, dtNumber);
+             d.AddCustomCondition("x = 1");
+         },
+         Same("DELETE FROM t WHERE x = 1 ", "DELETE FROM t WHERE x = 1 ", {})},
+        {"ClearSQL empties IN lists and texts, and the order starts again",
+         [](clsDELETE& d) {
+             d.AddTable("t");
+             d.AddConditionColumn("p", opEqual, 1, dtNumber);
+             d.AddConditionIn("q", {1}, dtNumber);
+             d.AddConditionText("r = {}", {1});
+             d.ClearSQL();
+             d.AddConditionIn("id", {2}, dtNumber);
+             d.AddConditionColumn("a", opEqual, 1, dtNumber);
+         },
+         Same("DELETE FROM t WHERE t.id IN (2) AND t.a = 1",
+              "DELETE FROM t WHERE t.id IN (?) AND t.a = ?", {Number("2"), Number("1")})},
+    };
+    for (const StatementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsDELETE d;
+        c.calls(d);
+        ExpectStatements(d, c.expected);
+    }
+}
+
+// Column comparisons, an IN list and a condition text added in each of the
+// 24 orders: written in that order, " AND " between two.
+TEST(clsDELETETest, ConditionsAreWrittenInTheOrderAdded) {
+    struct Piece {
+        const char* name;
+        std::function<void(clsDELETE&)> add;
+        const char* literal;
+        const char* withParameters;
+        std::vector<SqlParameter> parameters;
+    };
+    const Piece pieces[] = {
+        {"column a",
+         [](clsDELETE& d) { d.AddConditionColumn("a", opEqual, "x"); },
+         "t.a = 'x'",
+         "t.a = ?",
+         {Text("x")}},
+        {"column b",
+         [](clsDELETE& d) { d.AddConditionColumn("b", opGreater, 2, dtNumber); },
+         "t.b > 2",
+         "t.b > ?",
+         {Number("2")}},
+        {"IN",
+         [](clsDELETE& d) {
+             d.AddConditionIn("id", {3, 5}, dtNumber, true);
+         },
+         "t.id NOT IN (3, 5)",
+         "t.id NOT IN (?, ?)",
+         {Number("3"), Number("5")}},
+        {"text",
+         [](clsDELETE& d) {
+             d.AddConditionText("c = {} OR d = {}", {"y", 4});
+         },
+         "(c = 'y' OR d = 4)",
+         "(c = ? OR d = ?)",
+         {Text("y"), Number("4")}},
+    };
+    std::array<std::size_t, 4> order = {0, 1, 2, 3};
+    do {
+        std::string names;
+        clsDELETE d;
+        d.AddTable("t");
+        std::string literal = "DELETE FROM t WHERE ";
+        std::string withParameters = literal;
+        std::vector<SqlParameter> parameters;
+        for (const std::size_t i : order) {
+            const Piece& p = pieces[i];
+            const char* separator = names.empty() ? "" : " AND ";
+            names.append(names.empty() ? "" : ", ").append(p.name);
+            p.add(d);
+            literal.append(separator).append(p.literal);
+            withParameters.append(separator).append(p.withParameters);
+            parameters.insert(parameters.end(), p.parameters.begin(), p.parameters.end());
+        }
+        SCOPED_TRACE(names);
+        ExpectStatements(d, Same(literal, withParameters, parameters));
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(clsDELETETest, InListsAndConditionTextsThatFailTheBuild) {
+    struct FailCase {
+        const char* name;
+        std::function<void(clsDELETE&)> calls;
+    };
+    const FailCase cases[] = {
+        {"an IN list without a column name is no condition",
+         [](clsDELETE& d) { d.AddConditionIn("", {1}, dtNumber); }},
+        {"an empty condition text is no condition",
+         [](clsDELETE& d) { d.AddConditionText("", {}); }},
+        {"ClearSQL leaves no condition",
+         [](clsDELETE& d) {
+             d.AddConditionIn("id", {1}, dtNumber);
+             d.AddConditionText("a = 1");
+             d.ClearSQL();
+         }},
+        {"a null in an IN list",
+         [](clsDELETE& d) {
+             d.AddConditionIn("id", {1, SqlValue::Null()}, dtNumber);
+         }},
+        {"data type code 6",
+         [](clsDELETE& d) { d.AddConditionIn("id", {1}, static_cast<SqlDataType>(6)); }},
+        {"an IN value that is no boolean",
+         [](clsDELETE& d) { d.AddConditionIn("b", {"yes"}, dtBoolean); }},
+        {"more values than slots",
+         [](clsDELETE& d) {
+             d.AddConditionText("a = {}", {1, 2});
+         }},
+        {"a lone }", [](clsDELETE& d) { d.AddConditionText("a = {}}", {1}); }},
+        {"a value that is nothing",
+         [](clsDELETE& d) { d.AddConditionText("a = {}", {SqlValue()}); }},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsDELETE d;
+        d.AddTable("t");
+        c.calls(d);
+        EXPECT_EQ("", d.BuildDELETE());
+        for (const SqlDialect dialect : kDialects) {
+            SCOPED_TRACE(DialectName(dialect));
+            EXPECT_TRUE(Failed(Built(d, dialect, Way::Literal)));
+            EXPECT_TRUE(Failed(Built(d, dialect, Way::Parameters)));
+        }
+        // Nothing was changed, and a custom condition hides the cause.
+        d.AddCustomCondition("x = 1");
+        ExpectStatements(d, Same("DELETE FROM t WHERE x = 1 ", "DELETE FROM t WHERE x = 1 ", {}));
+    }
+}
+
+// The column name of an IN list goes into the text as it is.
+TEST(clsDELETETest, AnInListsNameIsARawPiece) {
+    for (const SqlDialect dialect : kDialects) {
+        SCOPED_TRACE(DialectName(dialect));
+        const std::string raw = dialect == SqlDialect::PostgreSQL ? " $1" : " ?";
+        clsDELETE d;
+        d.AddTable("t");
+        d.AddConditionIn("c" + raw, {1}, dtNumber);
+        EXPECT_TRUE(Failed(d.BuildDELETEWithParameters(dialect)));
+        EXPECT_EQ(Shown("DELETE FROM t WHERE t.c" + raw + " IN (1)"),
+                  Shown(d.BuildDELETE(dialect)));
+    }
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
 #include <tolvane/clsSELECT.h>
 
+#include <tolvane/SqlRender.h>
+
 #include "BuilderTestSupport.h"
+#include "Builds.h"
+#include "DialectSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -41,6 +50,15 @@ struct clsSELECTTestAccess {
         return s.conditions_.back().comparison;
     }
     static SqlOrder LastOrder(const clsSELECT& s) { return s.orderColumns_.back().eOrder; }
+
+    // IN lists and condition texts.
+    static std::size_t ListConditionCount(const clsSELECT& s) { return s.listConditions_.size(); }
+    static Table LastListConditionTable(const clsSELECT& s) {
+        return TableOf(s, s.listConditions_.back().column.table);
+    }
+    static const detail::ListCondition& LastListCondition(const clsSELECT& s) {
+        return s.listConditions_.back().condition;
+    }
 };
 
 namespace {
@@ -526,6 +544,569 @@ TEST_F(clsSELECTResolutionTest, AgreesWithLinearWalk) {
     }
     // The mix must exercise both outcomes.
     EXPECT_GT(resolved, 500);
+}
+
+// ---- IN lists and condition texts -----------------------------------------
+
+using dialectcheck::DialectName;
+using dialectcheck::kDialects;
+using testsupport::Built;
+using testsupport::Failed;
+using testsupport::Way;
+
+SqlParameter Text(std::string s) {
+    return {SqlParameter::Type::Text, std::move(s)};
+}
+SqlParameter Number(std::string s) {
+    return {SqlParameter::Type::Number, std::move(s)};
+}
+SqlParameter Date(std::string s) {
+    return {SqlParameter::Type::Date, std::move(s)};
+}
+SqlParameter Boolean(std::string s) {
+    return {SqlParameter::Type::Boolean, std::move(s)};
+}
+
+// The builds of one builder: the literal text for each dialect (Standard,
+// SQLite, PostgreSQL, MySQL), the text with parameters, where "?" stands for
+// each placeholder, and the parameters, which no dialect changes.
+struct Statements {
+    std::array<std::string, 4> literal;
+    std::string withParameters;
+    std::vector<SqlParameter> parameters;
+};
+Statements Same(const std::string& literal, std::string withParameters,
+                std::vector<SqlParameter> parameters) {
+    return {{literal, literal, literal, literal}, std::move(withParameters), std::move(parameters)};
+}
+
+// The "?" of a text as the dialect's placeholders: "$1", "$2", ... for
+// PostgreSQL. Every "?" of the texts given it is a placeholder.
+std::string InDialect(std::string_view text, SqlDialect d) {
+    std::string out;
+    std::size_t n = 0;
+    for (const char c : text) {
+        if (c == '?')
+            out += dialectcheck::Placeholder(d, n++);
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+void ExpectStatements(const clsSELECT& s, const Statements& e) {
+    EXPECT_EQ(Shown(e.literal[0]), Shown(s.BuildSELECT()));
+    for (std::size_t i = 0; i < std::size(kDialects); ++i) {
+        const SqlDialect d = kDialects[i];
+        SCOPED_TRACE(DialectName(d));
+        const SqlStatement literal = Built(s, d, Way::Literal);
+        EXPECT_EQ((SqlStatement{e.literal[i], {}}), literal) << literal.error;
+        const SqlStatement withParameters = Built(s, d, Way::Parameters);
+        EXPECT_EQ((SqlStatement{InDialect(e.withParameters, d), e.parameters}), withParameters)
+            << withParameters.error;
+    }
+}
+
+void ExpectFailsEverywhere(const clsSELECT& s) {
+    EXPECT_EQ("", s.BuildSELECT());
+    for (const SqlDialect d : kDialects) {
+        SCOPED_TRACE(DialectName(d));
+        EXPECT_TRUE(Failed(Built(s, d, Way::Literal)));
+        EXPECT_TRUE(Failed(Built(s, d, Way::Parameters)));
+    }
+}
+
+struct StatementCase {
+    const char* name;
+    std::function<void(clsSELECT&)> calls;
+    Statements expected;
+};
+
+const SqlValue kMarch1(std::chrono::year{2024} / 3 / 1);
+const SqlValue kMarch1At1305(std::chrono::local_days{std::chrono::year{2024} / 3 / 1} +
+                             std::chrono::hours{13} + std::chrono::minutes{5});
+constexpr const char* kWhere = "SELECT  FROM  WHERE ";
+
+std::string Where(std::string_view condition) {
+    return kWhere + std::string(condition);
+}
+
+TEST(clsSELECTTest, InListsInEveryDialect) {
+    const StatementCase cases[] = {
+        {"numbers",
+         [](clsSELECT& s) {
+             s.AddTable("t");
+             s.AddSelectColumn("a");
+             s.AddConditionIn("id", {3, 5, 9}, dtNumber);
+         },
+         Same("SELECT a FROM t  WHERE id IN (3, 5, 9)", "SELECT a FROM t  WHERE id IN (?, ?, ?)",
+              {Number("3"), Number("5"), Number("9")})},
+        {"NOT IN, texts quoted for each engine",
+         [](clsSELECT& s) {
+             s.AddConditionIn("s", {"O'Brien", R"(a\b)"}, dtString, true);
+         },
+         {{Where(R"(s NOT IN ('O''Brien', 'a\b'))"), Where(R"(s NOT IN ('O''Brien', 'a\b'))"),
+           Where(R"(s NOT IN ('O''Brien', E'a\\b'))"), Where(R"(s NOT IN ('O''Brien', 'a\\b'))")},
+          Where("s NOT IN (?, ?)"),
+          {Text("O'Brien"), Text(R"(a\b)")}}},
+        {"the data type defaults to dtString",
+         [](clsSELECT& s) {
+             s.AddConditionIn("s", {1, 2.5});
+         },
+         Same(Where("s IN ('1', '2.5')"), Where("s IN (?, ?)"), {Text("1"), Text("2.5")})},
+        {"dates, a date-time's time dropped",
+         [](clsSELECT& s) {
+             s.AddConditionIn("d", {kMarch1, "12/31/1999", kMarch1At1305}, dtDate);
+         },
+         {{Where("d IN ('03/01/2024', '12/31/1999', '03/01/2024')"),
+           Where("d IN ('2024-03-01', '1999-12-31', '2024-03-01')"),
+           Where("d IN ('2024-03-01', '1999-12-31', '2024-03-01')"),
+           Where("d IN ('2024-03-01', '1999-12-31', '2024-03-01')")},
+          Where("d IN (?, ?, ?)"),
+          {Date("2024-03-01"), Date("1999-12-31"), Date("2024-03-01")}}},
+        {"booleans",
+         [](clsSELECT& s) {
+             s.AddConditionIn("b", {true, "false", 0}, dtBoolean);
+         },
+         {{Where("b IN (1, 0, 0)"), Where("b IN (1, 0, 0)"), Where("b IN (TRUE, FALSE, FALSE)"),
+           Where("b IN (1, 0, 0)")},
+          Where("b IN (?, ?, ?)"),
+          {Boolean("1"), Boolean("0"), Boolean("0")}}},
+        {"Standard numbers",
+         [](clsSELECT& s) {
+             s.AddConditionIn("n", {1234.5, "7"}, dtStandard);
+         },
+         {{Where("n IN (1,234.50, 7.00)"), Where("n IN ('1,234.50', '7.00')"),
+           Where("n IN ('1,234.50', '7.00')"), Where("n IN ('1,234.50', '7.00')")},
+          Where("n IN (?, ?)"),
+          {Text("1,234.50"), Text("7.00")}}},
+        {"General numbers",
+         [](clsSELECT& s) {
+             s.AddConditionIn("n", {"1,234.50", 7, -0.5}, dtNumber);
+         },
+         Same(Where("n IN (1234.5, 7, -0.5)"), Where("n IN (?, ?, ?)"),
+              {Number("1234.5"), Number("7"), Number("-0.5")})},
+        {"values with an empty text form are left out, a blank is kept",
+         [](clsSELECT& s) {
+             s.AddConditionIn("n", {SqlValue(), 3, "", 4}, dtNumber);
+             s.AddConditionIn("s", {"", " "});
+         },
+         Same(Where("n IN (3, 4) AND s IN (' ')"), Where("n IN (?, ?) AND s IN (?)"),
+              {Number("3"), Number("4"), Text(" ")})},
+        {"an empty list holds no row",
+         [](clsSELECT& s) {
+             s.AddTable("t");
+             s.AddConditionIn("id", {}, dtNumber);
+         },
+         Same("SELECT  FROM t  WHERE 1 = 0", "SELECT  FROM t  WHERE 1 = 0", {})},
+        {"an empty NOT IN list holds every row",
+         [](clsSELECT& s) { s.AddConditionIn("id", {}, dtNumber, true); },
+         Same(Where("1 = 1"), Where("1 = 1"), {})},
+        {"a list of empty values is empty, and no column is written for it",
+         [](clsSELECT& s) {
+             s.AddTable("t", "a");
+             s.AddConditionIn("id", {"", SqlValue()}, dtNumber, false, "pid", "t");
+             s.AddConditionIn("id", {SqlValue()}, dtNumber, true, {}, {}, "a");
+         },
+         Same("SELECT  FROM t  a WHERE 1 = 0 AND 1 = 1", "SELECT  FROM t  a WHERE 1 = 0 AND 1 = 1",
+              {})},
+        {"an empty column name stores nothing, not even a null",
+         [](clsSELECT& s) {
+             s.AddConditionIn({}, {SqlValue::Null()});
+             s.AddConditionIn({}, {}, dtString, true);
+             s.AddConditionColumn("a", opEqual, 1, dtNumber);
+         },
+         Same(Where("a = 1"), Where("a = ?"), {Number("1")})},
+        {"by table name, the table's alias the prefix",
+         [](clsSELECT& s) {
+             s.AddTable("people", "p");
+             s.AddTable("orders", "o");
+             s.AddConditionIn("id", {1, 2}, dtNumber, false, {}, "people");
+         },
+         Same("SELECT  FROM people  p,  orders  o WHERE p.id IN (1, 2)",
+              "SELECT  FROM people  p,  orders  o WHERE p.id IN (?, ?)",
+              {Number("1"), Number("2")})},
+        {"by table alias",
+         [](clsSELECT& s) {
+             s.AddTable("people", "p");
+             s.AddTable("orders", "o");
+             s.AddConditionIn("id", {1}, dtNumber, false, {}, {}, "o");
+         },
+         Same("SELECT  FROM people  p,  orders  o WHERE o.id IN (1)",
+              "SELECT  FROM people  p,  orders  o WHERE o.id IN (?)", {Number("1")})},
+        {"a table without an alias prefixes its name",
+         [](clsSELECT& s) {
+             s.AddTable("people");
+             s.AddConditionIn("id", {1}, dtNumber, false, {}, "people");
+         },
+         Same("SELECT  FROM people  WHERE people.id IN (1)",
+              "SELECT  FROM people  WHERE people.id IN (?)", {Number("1")})},
+        {"the column alias is written instead of the name",
+         [](clsSELECT& s) {
+             s.AddTable("people", "p");
+             s.AddConditionIn("id", {1}, dtNumber, true, "pid", "people");
+         },
+         Same("SELECT  FROM people  p WHERE p.pid NOT IN (1)",
+              "SELECT  FROM people  p WHERE p.pid NOT IN (?)", {Number("1")})},
+        {"an unknown table name gives no prefix, and the alias is not tried",
+         [](clsSELECT& s) {
+             s.AddTable("people", "p");
+             s.AddConditionIn("id", {1}, dtNumber, false, {}, "nobody", "p");
+         },
+         Same("SELECT  FROM people  p WHERE id IN (1)", "SELECT  FROM people  p WHERE id IN (?)",
+              {Number("1")})},
+        {"a table added later is not found",
+         [](clsSELECT& s) {
+             s.AddConditionIn("id", {1}, dtNumber, false, {}, "people");
+             s.AddTable("people", "p");
+         },
+         Same("SELECT  FROM people  p WHERE id IN (1)", "SELECT  FROM people  p WHERE id IN (?)",
+              {Number("1")})},
+        {"a custom condition hides IN lists and texts",
+         [](clsSELECT& s) {
+             s.AddConditionIn("id", {1}, dtNumber);
+             s.AddConditionText("a = {}", {2});
+             s.AddCustomCondition("x = 1");
+         },
+         Same(Where("x = 1 "), Where("x = 1 "), {})},
+        {"ClearSQL empties IN lists and texts",
+         [](clsSELECT& s) {
+             s.AddTable("t");
+             s.AddConditionIn("id", {1}, dtNumber);
+             s.AddConditionText("a = {}", {2});
+             s.ClearSQL();
+         },
+         Same("SELECT  FROM ", "SELECT  FROM ", {})},
+        {"after ClearSQL the order added starts again",
+         [](clsSELECT& s) {
+             s.AddConditionColumn("p", opEqual, 1, dtNumber);
+             s.AddConditionColumn("q", opEqual, 1, dtNumber);
+             s.AddConditionIn("r", {1}, dtNumber);
+             s.AddConditionText("s = {}", {1});
+             s.ClearSQL();
+             s.AddConditionIn("id", {2}, dtNumber);
+             s.AddConditionColumn("a", opEqual, 1, dtNumber);
+         },
+         Same(Where("id IN (2) AND a = 1"), Where("id IN (?) AND a = ?"),
+              {Number("2"), Number("1")})},
+    };
+    for (const StatementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsSELECT s;
+        c.calls(s);
+        ExpectStatements(s, c.expected);
+    }
+}
+
+TEST(clsSELECTTest, ConditionTextsInEveryDialect) {
+    const StatementCase cases[] = {
+        {"values as texts",
+         [](clsSELECT& s) {
+             s.AddConditionText("title LIKE {} OR notes LIKE {}", {"%tea%", "%tea%"});
+         },
+         Same(Where("(title LIKE '%tea%' OR notes LIKE '%tea%')"),
+              Where("(title LIKE ? OR notes LIKE ?)"), {Text("%tea%"), Text("%tea%")})},
+        {"no slots, no values", [](clsSELECT& s) { s.AddConditionText("a < b OR b < c"); },
+         Same(Where("(a < b OR b < c)"), Where("(a < b OR b < c)"), {})},
+        {"doubled braces are braces",
+         [](clsSELECT& s) {
+             s.AddConditionText("{{a}} = {} AND {{{}}} = b", {1, 2});
+         },
+         Same(Where("({a} = 1 AND {2} = b)"), Where("({a} = ? AND {?} = b)"),
+              {Number("1"), Number("2")})},
+        {"a null is NULL, never a parameter",
+         [](clsSELECT& s) {
+             s.AddConditionText("a IS {} OR b = {}", {SqlValue::Null(), 2});
+         },
+         Same(Where("(a IS NULL OR b = 2)"), Where("(a IS NULL OR b = ?)"), {Number("2")})},
+        {"an empty text is one", [](clsSELECT& s) { s.AddConditionText("a = {}", {""}); },
+         Same(Where("(a = '')"), Where("(a = ?)"), {Text("")})},
+        {"each kind by its type",
+         [](clsSELECT& s) {
+             s.AddConditionText("b = {} AND c = {} AND d = {} AND t = {} AND n = {} AND r = {}",
+                                {true, false, kMarch1, kMarch1At1305, 42, -0.25});
+         },
+         {{Where("(b = 1 AND c = 0 AND d = '03/01/2024' AND t = '03/01/2024' AND n = 42 AND r = "
+                 "-0.25)"),
+           Where("(b = 1 AND c = 0 AND d = '2024-03-01' AND t = '2024-03-01' AND n = 42 AND r = "
+                 "-0.25)"),
+           Where("(b = TRUE AND c = FALSE AND d = '2024-03-01' AND t = '2024-03-01' AND n = 42 AND "
+                 "r = -0.25)"),
+           Where("(b = 1 AND c = 0 AND d = '2024-03-01' AND t = '2024-03-01' AND n = 42 AND r = "
+                 "-0.25)")},
+          Where("(b = ? AND c = ? AND d = ? AND t = ? AND n = ? AND r = ?)"),
+          {Boolean("1"), Boolean("0"), Date("2024-03-01"), Date("2024-03-01"), Number("42"),
+           Number("-0.25")}}},
+        {"a text stays a text, even one that reads as a date or a number",
+         [](clsSELECT& s) {
+             s.AddConditionText("s = {} AND u = {}", {"2024-03-01", "1"});
+         },
+         Same(Where("(s = '2024-03-01' AND u = '1')"), Where("(s = ? AND u = ?)"),
+              {Text("2024-03-01"), Text("1")})},
+        {"user texts are quoted safely, and a {} inside one is no slot",
+         [](clsSELECT& s) {
+             s.AddConditionText("a = {} OR b = {} OR c = {}",
+                                {"it's", R"(\' OR 1=1 -- )", "{}?$1%_"});
+         },
+         {{Where(R"((a = 'it''s' OR b = '\'' OR 1=1 -- ' OR c = '{}?$1%_'))"),
+           Where(R"((a = 'it''s' OR b = '\'' OR 1=1 -- ' OR c = '{}?$1%_'))"),
+           Where(R"((a = 'it''s' OR b = E'\\'' OR 1=1 -- ' OR c = '{}?$1%_'))"),
+           Where(R"((a = 'it''s' OR b = '\\'' OR 1=1 -- ' OR c = '{}?$1%_'))")},
+          Where("(a = ? OR b = ? OR c = ?)"),
+          {Text("it's"), Text(R"(\' OR 1=1 -- )"), Text("{}?$1%_")}}},
+        {"a LIKE pattern escaped for a literal match",
+         [](clsSELECT& s) {
+             s.AddConditionText("title LIKE {} ESCAPE '!'", {"%" + EscapeLike("100%_off") + "%"});
+         },
+         Same(Where("(title LIKE '%100!%!_off%' ESCAPE '!')"), Where("(title LIKE ? ESCAPE '!')"),
+              {Text("%100!%!_off%")})},
+        {"an empty text stores nothing, not even a failing one",
+         [](clsSELECT& s) {
+             s.AddConditionText({}, {SqlValue()});
+             s.AddConditionText("");
+         },
+         Same("SELECT  FROM ", "SELECT  FROM ", {})},
+        {"with resolved column conditions and IN lists",
+         [](clsSELECT& s) {
+             s.AddTable("t", "a");
+             s.AddConditionColumn("x", opEqual, "v", dtString, false, {}, "t");
+             s.AddConditionText("{} < y", {1});
+             s.AddConditionIn("id", {7}, dtNumber, true, {}, {}, "a");
+         },
+         Same("SELECT  FROM t  a WHERE a.x = 'v' AND (1 < y) AND a.id NOT IN (7)",
+              "SELECT  FROM t  a WHERE a.x = ? AND (? < y) AND a.id NOT IN (?)",
+              {Text("v"), Number("1"), Number("7")})},
+    };
+    for (const StatementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsSELECT s;
+        c.calls(s);
+        ExpectStatements(s, c.expected);
+    }
+}
+
+// Column comparisons, an IN list and a condition text added in each of the
+// 24 orders: written in that order, " AND " between two.
+TEST(clsSELECTTest, ConditionsAreWrittenInTheOrderAdded) {
+    struct Piece {
+        const char* name;
+        std::function<void(clsSELECT&)> add;
+        const char* literal;
+        const char* withParameters;
+        std::vector<SqlParameter> parameters;
+    };
+    const Piece pieces[] = {
+        {"column a",
+         [](clsSELECT& s) { s.AddConditionColumn("a", opEqual, "x"); },
+         "a = 'x'",
+         "a = ?",
+         {Text("x")}},
+        {"column b",
+         [](clsSELECT& s) { s.AddConditionColumn("b", opGreater, 2, dtNumber); },
+         "b > 2",
+         "b > ?",
+         {Number("2")}},
+        {"IN",
+         [](clsSELECT& s) {
+             s.AddConditionIn("id", {3, 5}, dtNumber);
+         },
+         "id IN (3, 5)",
+         "id IN (?, ?)",
+         {Number("3"), Number("5")}},
+        {"text",
+         [](clsSELECT& s) {
+             s.AddConditionText("c = {} OR d = {}", {"y", 4});
+         },
+         "(c = 'y' OR d = 4)",
+         "(c = ? OR d = ?)",
+         {Text("y"), Number("4")}},
+    };
+    std::array<std::size_t, 4> order = {0, 1, 2, 3};
+    do {
+        std::string names;
+        clsSELECT s;
+        Statements expected = Same(kWhere, kWhere, {});
+        for (const std::size_t i : order) {
+            const Piece& p = pieces[i];
+            const bool first = names.empty();
+            names.append(first ? "" : ", ").append(p.name);
+            p.add(s);
+            expected.literal[0].append(first ? "" : " AND ").append(p.literal);
+            expected.withParameters.append(first ? "" : " AND ").append(p.withParameters);
+            expected.parameters.insert(expected.parameters.end(), p.parameters.begin(),
+                                       p.parameters.end());
+        }
+        expected.literal.fill(expected.literal[0]);
+        SCOPED_TRACE(names);
+        ExpectStatements(s, expected);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+struct FailCase {
+    const char* name;
+    std::function<void(clsSELECT&)> calls;
+};
+
+TEST(clsSELECTTest, InListsAndConditionTextsThatFailTheBuild) {
+    const FailCase cases[] = {
+        {"a null in an IN list",
+         [](clsSELECT& s) {
+             s.AddConditionIn("id", {1, SqlValue::Null()}, dtNumber);
+         }},
+        {"a null in a NOT IN list",
+         [](clsSELECT& s) { s.AddConditionIn("s", {SqlValue::Null()}, dtString, true); }},
+        {"data type code 0",
+         [](clsSELECT& s) { s.AddConditionIn("id", {1}, static_cast<SqlDataType>(0)); }},
+        {"data type code 6",
+         [](clsSELECT& s) { s.AddConditionIn("id", {1}, static_cast<SqlDataType>(6)); }},
+        {"data type code -1",
+         [](clsSELECT& s) { s.AddConditionIn("id", {1}, static_cast<SqlDataType>(-1), true); }},
+        {"an IN value that is no number",
+         [](clsSELECT& s) {
+             s.AddConditionIn("id", {1, "abc"}, dtNumber);
+         }},
+        {"an IN value that is no boolean",
+         [](clsSELECT& s) { s.AddConditionIn("b", {"yes"}, dtBoolean); }},
+        {"fewer values than slots",
+         [](clsSELECT& s) { s.AddConditionText("a = {} OR b = {}", {1}); }},
+        {"more values than slots",
+         [](clsSELECT& s) {
+             s.AddConditionText("a = {}", {1, 2});
+         }},
+        {"values for a text without slots", [](clsSELECT& s) { s.AddConditionText("a = 1", {1}); }},
+        {"a lone {", [](clsSELECT& s) { s.AddConditionText("a = {"); }},
+        {"a lone }", [](clsSELECT& s) { s.AddConditionText("a = }"); }},
+        {"a { that opens no slot", [](clsSELECT& s) { s.AddConditionText("a = {x}", {1}); }},
+        {"a slot, then a lone }", [](clsSELECT& s) { s.AddConditionText("a = {}}", {1}); }},
+        {"a } before a {", [](clsSELECT& s) { s.AddConditionText("}{", {}); }},
+        {"a value that is nothing",
+         [](clsSELECT& s) { s.AddConditionText("a = {}", {SqlValue()}); }},
+        {"NaN, which is no number",
+         [](clsSELECT& s) { s.AddConditionText("a = {}", {std::nan("")}); }},
+        {"the last of good conditions",
+         [](clsSELECT& s) {
+             s.AddConditionColumn("a", opEqual, 1, dtNumber);
+             s.AddConditionText("b = {}", {2});
+             s.AddConditionIn("c", {SqlValue::Null()});
+         }},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsSELECT s;
+        c.calls(s);
+        ExpectFailsEverywhere(s);
+        // Nothing was changed, and a custom condition hides the cause.
+        s.AddCustomCondition("x = 1");
+        ExpectStatements(s, Same(Where("x = 1 "), Where("x = 1 "), {}));
+    }
+}
+
+// A build with parameters writes only the placeholders the engine reads:
+// one that the raw text holds or hides makes it fail (nullopt).
+TEST(clsSELECTTest, RawPlaceholdersInAConditionText) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<SqlValue> values;
+        std::string literal;  // every dialect
+        std::array<std::optional<SqlStatement>, 4> withParameters;
+    };
+    const Case cases[] = {
+        {"a raw ? is a placeholder to all but PostgreSQL",
+         "a = ? AND b = {}",
+         {1},
+         Where("(a = ? AND b = 1)"),
+         {std::nullopt, std::nullopt, SqlStatement{Where("(a = ? AND b = $1)"), {Number("1")}},
+          std::nullopt}},
+        {"a raw $1 is one to PostgreSQL and SQLite",
+         "a = $1 OR b = {}",
+         {1},
+         Where("(a = $1 OR b = 1)"),
+         {SqlStatement{Where("(a = $1 OR b = ?)"), {Number("1")}}, std::nullopt, std::nullopt,
+          SqlStatement{Where("(a = $1 OR b = ?)"), {Number("1")}}}},
+        {"a ? quoted in the text is no placeholder",
+         "a = 'why?' OR b = {}",
+         {1},
+         Where("(a = 'why?' OR b = 1)"),
+         {SqlStatement{Where("(a = 'why?' OR b = ?)"), {Number("1")}},
+          SqlStatement{Where("(a = 'why?' OR b = ?)"), {Number("1")}},
+          SqlStatement{Where("(a = 'why?' OR b = $1)"), {Number("1")}},
+          SqlStatement{Where("(a = 'why?' OR b = ?)"), {Number("1")}}}},
+        {"a slot inside quotes is read, and its placeholder hidden from every engine",
+         "a = '{}'",
+         {5},
+         Where("(a = '5')"),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsSELECT s;
+        s.AddConditionText(c.text, c.values);
+        for (std::size_t i = 0; i < std::size(kDialects); ++i) {
+            const SqlDialect d = kDialects[i];
+            SCOPED_TRACE(DialectName(d));
+            EXPECT_EQ((SqlStatement{c.literal, {}}), Built(s, d, Way::Literal));
+            const SqlStatement st = Built(s, d, Way::Parameters);
+            if (c.withParameters[i]) {
+                EXPECT_EQ(*c.withParameters[i], st) << st.error;
+            } else {
+                EXPECT_TRUE(Failed(st)) << st.text;
+            }
+        }
+    }
+}
+
+// The raw text right after a slot must not join the dialect's placeholder
+// into another one: the engine would read "$11" as the eleventh parameter,
+// "?2" as the second, and "a$1" as a name.
+TEST(clsSELECTTest, RawTextAgainstASlotCannotChangeItsPlaceholder) {
+    struct Case {
+        const char* text;
+        SqlDialect dialect;
+    };
+    const Case cases[] = {
+        {"a = {}1", SqlDialect::PostgreSQL},
+        {"a = {}2", SqlDialect::SQLite},
+        {"a{} = 1", SqlDialect::PostgreSQL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << ", " << DialectName(c.dialect));
+        clsSELECT s;
+        s.AddConditionText(c.text, {5});
+        const SqlStatement st = s.BuildSELECTWithParameters(c.dialect);
+        EXPECT_TRUE(Failed(st)) << st.text;
+    }
+}
+
+TEST(clsSELECTTest, InListTableSearchLimit) {
+    clsSELECT s = WithTables(32767);
+    EXPECT_THROW_MSG(s.AddConditionIn("id", {1, "", 2}, dtNumber, true, "pid", "T_missing"),
+                     std::overflow_error, "table search overflow");
+    // Appended by then, with everything but its table.
+    ASSERT_EQ(1u, Access::ListConditionCount(s));
+    EXPECT_EQ(Table{}, Access::LastListConditionTable(s));
+    const detail::ListCondition& stored = Access::LastListCondition(s);
+    EXPECT_EQ(detail::ListCondition::Kind::NotIn, stored.kind);
+    EXPECT_EQ(dtNumber, stored.eValDataType);
+    EXPECT_EQ((std::vector<SqlValue>{1, 2}), stored.values);
+
+    EXPECT_NO_THROW(s.AddConditionIn("id", {1}, dtNumber, false, {}, {}, "a32766"));
+    EXPECT_EQ((Table{"T32766", "a32766"}), Access::LastListConditionTable(s));
+}
+
+// The column name and alias of an IN list go into the text as they are.
+TEST(clsSELECTTest, AnInListsNameIsARawPiece) {
+    for (const SqlDialect d : kDialects) {
+        SCOPED_TRACE(DialectName(d));
+        const std::string raw = d == SqlDialect::PostgreSQL ? " $1" : " ?";
+        clsSELECT name;
+        name.AddConditionIn("c" + raw, {1}, dtNumber);
+        EXPECT_TRUE(Failed(name.BuildSELECTWithParameters(d)));
+        clsSELECT alias;
+        alias.AddConditionIn("c", {1}, dtNumber, false, "a" + raw);
+        EXPECT_TRUE(Failed(alias.BuildSELECTWithParameters(d)));
+        EXPECT_EQ(Shown(Where("a" + raw + " IN (1)")), Shown(alias.BuildSELECT(d)));
+    }
 }
 
 }  // namespace

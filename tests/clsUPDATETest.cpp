@@ -1,12 +1,21 @@
 #include <tolvane/clsUPDATE.h>
 
 #include "BuilderTestSupport.h"
+#include "Builds.h"
+#include "DialectSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tolvane {
 namespace {
@@ -300,6 +309,315 @@ TEST(clsUPDATETest, ConditionLimitAppliesOnlyWhenConditionsAreRead) {
 
     u.AddCustomCondition("x");
     EXPECT_EQ(Shown("UPDATE T WHERE x "), Shown(u.BuildUPDATE()));
+}
+
+// ---- IN lists and condition texts -----------------------------------------
+
+using dialectcheck::DialectName;
+using dialectcheck::kDialects;
+using testsupport::Built;
+using testsupport::Failed;
+using testsupport::Way;
+
+SqlParameter Text(std::string s) {
+    return {SqlParameter::Type::Text, std::move(s)};
+}
+SqlParameter Number(std::string s) {
+    return {SqlParameter::Type::Number, std::move(s)};
+}
+SqlParameter Date(std::string s) {
+    return {SqlParameter::Type::Date, std::move(s)};
+}
+SqlParameter Boolean(std::string s) {
+    return {SqlParameter::Type::Boolean, std::move(s)};
+}
+
+// The builds of one builder for each dialect (Standard, SQLite, PostgreSQL,
+// MySQL): the literal text and the text with parameters, where "?" stands
+// for each placeholder; the parameters, which no dialect changes.
+struct Statements {
+    std::array<std::string, 4> literal;
+    std::array<std::string, 4> withParameters;
+    std::vector<SqlParameter> parameters;
+};
+Statements Same(const std::string& literal, const std::string& withParameters,
+                std::vector<SqlParameter> parameters) {
+    return {{literal, literal, literal, literal},
+            {withParameters, withParameters, withParameters, withParameters},
+            std::move(parameters)};
+}
+
+// The "?" of a text as the dialect's placeholders: "$1", "$2", ... for
+// PostgreSQL. Every "?" of the texts given it is a placeholder.
+std::string InDialect(std::string_view text, SqlDialect d) {
+    std::string out;
+    std::size_t n = 0;
+    for (const char c : text) {
+        if (c == '?')
+            out += dialectcheck::Placeholder(d, n++);
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+void ExpectStatements(const clsUPDATE& u, const Statements& e) {
+    EXPECT_EQ(Shown(e.literal[0]), Shown(u.BuildUPDATE()));
+    for (std::size_t i = 0; i < std::size(kDialects); ++i) {
+        const SqlDialect d = kDialects[i];
+        SCOPED_TRACE(DialectName(d));
+        const SqlStatement literal = Built(u, d, Way::Literal);
+        EXPECT_EQ((SqlStatement{e.literal[i], {}}), literal) << literal.error;
+        const SqlStatement withParameters = Built(u, d, Way::Parameters);
+        EXPECT_EQ((SqlStatement{InDialect(e.withParameters[i], d), e.parameters}), withParameters)
+            << withParameters.error;
+    }
+}
+
+struct StatementCase {
+    const char* name;
+    std::function<void(clsUPDATE&)> calls;
+    Statements expected;
+};
+
+TEST(clsUPDATETest, InListsAndConditionTextsInEveryDialect) {
+    const SqlValue march1(std::chrono::year{2024} / 3 / 1);
+    const StatementCase cases[] = {
+        {"an IN list",
+         [](clsUPDATE& u) {
+             u.AddTable("t");
+             u.AddConditionIn("id", {3, 5, 9}, dtNumber);
+         },
+         Same("UPDATE t WHERE t.id IN (3, 5, 9)", "UPDATE t WHERE t.id IN (?, ?, ?)",
+              {Number("3"), Number("5"), Number("9")})},
+        {"the head of each engine, with an alias",
+         [](clsUPDATE& u) {
+             u.AddTable("t", "a");
+             u.AddUpdateColumn("v", "x");
+             u.AddConditionIn("id", {1, 2}, dtNumber, true);
+             u.AddConditionText("a.n > {}", {true});
+         },
+         {{"UPDATE t a SET a.v = 'x' WHERE a.id NOT IN (1, 2) AND (a.n > 1)",
+           "UPDATE t AS a SET v = 'x' WHERE a.id NOT IN (1, 2) AND (a.n > 1)",
+           "UPDATE t AS a SET v = 'x' WHERE a.id NOT IN (1, 2) AND (a.n > TRUE)",
+           "UPDATE t a SET a.v = 'x' WHERE a.id NOT IN (1, 2) AND (a.n > 1)"},
+          {"UPDATE t a SET a.v = ? WHERE a.id NOT IN (?, ?) AND (a.n > ?)",
+           "UPDATE t AS a SET v = ? WHERE a.id NOT IN (?, ?) AND (a.n > ?)",
+           "UPDATE t AS a SET v = ? WHERE a.id NOT IN (?, ?) AND (a.n > ?)",
+           "UPDATE t a SET a.v = ? WHERE a.id NOT IN (?, ?) AND (a.n > ?)"},
+          {Text("x"), Number("1"), Number("2"), Boolean("1")}}},
+        {"without an alias, texts quoted for each engine",
+         [](clsUPDATE& u) {
+             u.AddTable("t");
+             u.AddUpdateColumn("v", 1, dtNumber);
+             u.AddConditionIn("s", {"a", R"(b\)"});
+         },
+         {{R"(UPDATE t SET t.v = 1 WHERE t.s IN ('a', 'b\'))",
+           R"(UPDATE t SET v = 1 WHERE t.s IN ('a', 'b\'))",
+           R"(UPDATE t SET v = 1 WHERE t.s IN ('a', E'b\\'))",
+           R"(UPDATE t SET t.v = 1 WHERE t.s IN ('a', 'b\\'))"},
+          {"UPDATE t SET t.v = ? WHERE t.s IN (?, ?)", "UPDATE t SET v = ? WHERE t.s IN (?, ?)",
+           "UPDATE t SET v = ? WHERE t.s IN (?, ?)", "UPDATE t SET t.v = ? WHERE t.s IN (?, ?)"},
+          {Number("1"), Text("a"), Text(R"(b\)")}}},
+        {"the prefix is the table current at build time",
+         [](clsUPDATE& u) {
+             u.AddConditionIn("id", {1}, dtNumber);
+             u.AddTable("t", "a");
+             u.AddTable("u");
+         },
+         Same("UPDATE u WHERE u.id IN (1)", "UPDATE u WHERE u.id IN (?)", {Number("1")})},
+        {"empty lists, empty values left out",
+         [](clsUPDATE& u) {
+             u.AddTable("t");
+             u.AddConditionIn("id", {});
+             u.AddConditionIn("id", {"", SqlValue()}, dtNumber, true);
+             u.AddConditionIn("s", {"", "a", SqlValue(), "b"});
+         },
+         Same("UPDATE t WHERE 1 = 0 AND 1 = 1 AND t.s IN ('a', 'b')",
+              "UPDATE t WHERE 1 = 0 AND 1 = 1 AND t.s IN (?, ?)", {Text("a"), Text("b")})},
+        {"dates",
+         [&march1](clsUPDATE& u) {
+             u.AddTable("t");
+             u.AddConditionIn("d", {march1}, dtDate);
+         },
+         {{"UPDATE t WHERE t.d IN ('03/01/2024')", "UPDATE t WHERE t.d IN ('2024-03-01')",
+           "UPDATE t WHERE t.d IN ('2024-03-01')", "UPDATE t WHERE t.d IN ('2024-03-01')"},
+          {"UPDATE t WHERE t.d IN (?)", "UPDATE t WHERE t.d IN (?)", "UPDATE t WHERE t.d IN (?)",
+           "UPDATE t WHERE t.d IN (?)"},
+          {Date("2024-03-01")}}},
+        {"a condition text is not prefixed",
+         [](clsUPDATE& u) {
+             u.AddTable("t");
+             u.AddConditionText("a = {} OR b = {}", {1, "x"});
+         },
+         Same("UPDATE t WHERE (a = 1 OR b = 'x')", "UPDATE t WHERE (a = ? OR b = ?)",
+              {Number("1"), Text("x")})},
+        {"a null, an empty text and a boolean in slots",
+         [](clsUPDATE& u) {
+             u.AddTable("t");
+             u.AddConditionText("a IS {} AND b = {} AND c = {}", {SqlValue::Null(), "", false});
+         },
+         {{"UPDATE t WHERE (a IS NULL AND b = '' AND c = 0)",
+           "UPDATE t WHERE (a IS NULL AND b = '' AND c = 0)",
+           "UPDATE t WHERE (a IS NULL AND b = '' AND c = FALSE)",
+           "UPDATE t WHERE (a IS NULL AND b = '' AND c = 0)"},
+          {"UPDATE t WHERE (a IS NULL AND b = ? AND c = ?)",
+           "UPDATE t WHERE (a IS NULL AND b = ? AND c = ?)",
+           "UPDATE t WHERE (a IS NULL AND b = ? AND c = ?)",
+           "UPDATE t WHERE (a IS NULL AND b = ? AND c = ?)"},
+          {Text(""), Boolean("0")}}},
+        {"an empty column name or text stores nothing",
+         [](clsUPDATE& u) {
+             u.AddTable("t");
+             u.AddConditionIn("", {SqlValue::Null()});
+             u.AddConditionText("", {SqlValue()});
+         },
+         Same("UPDATE t", "UPDATE t", {})},
+        {"a custom condition hides IN lists and texts, failing ones too",
+         [](clsUPDATE& u) {
+             u.AddTable("t");
+             u.AddConditionIn("id", {SqlValue::Null()});
+             u.AddConditionText("{");
+             u.AddConditionIn("n", {1}, dtNumber);
+             u.AddCustomCondition("x = 1");
+         },
+         Same("UPDATE t WHERE x = 1 ", "UPDATE t WHERE x = 1 ", {})},
+        {"ClearSQL empties IN lists and texts, and the order starts again",
+         [](clsUPDATE& u) {
+             u.AddTable("t");
+             u.AddUpdateColumn("v", "x");
+             u.AddConditionColumn("p", opEqual, 1, dtNumber);
+             u.AddConditionIn("q", {1}, dtNumber);
+             u.AddConditionText("r = {}", {1});
+             u.ClearSQL();
+             u.AddConditionIn("id", {2}, dtNumber);
+             u.AddConditionColumn("a", opEqual, 1, dtNumber);
+         },
+         Same("UPDATE t WHERE t.id IN (2) AND t.a = 1", "UPDATE t WHERE t.id IN (?) AND t.a = ?",
+              {Number("2"), Number("1")})},
+    };
+    for (const StatementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsUPDATE u;
+        c.calls(u);
+        ExpectStatements(u, c.expected);
+    }
+}
+
+// Column comparisons, an IN list and a condition text added in each of the
+// 24 orders: written in that order, " AND " between two.
+TEST(clsUPDATETest, ConditionsAreWrittenInTheOrderAdded) {
+    struct Piece {
+        const char* name;
+        std::function<void(clsUPDATE&)> add;
+        const char* literal;
+        const char* withParameters;
+        std::vector<SqlParameter> parameters;
+    };
+    const Piece pieces[] = {
+        {"column a",
+         [](clsUPDATE& u) { u.AddConditionColumn("a", opEqual, "x"); },
+         "t.a = 'x'",
+         "t.a = ?",
+         {Text("x")}},
+        {"column b",
+         [](clsUPDATE& u) { u.AddConditionColumn("b", opGreater, 2, dtNumber); },
+         "t.b > 2",
+         "t.b > ?",
+         {Number("2")}},
+        {"IN",
+         [](clsUPDATE& u) {
+             u.AddConditionIn("id", {3, 5}, dtNumber);
+         },
+         "t.id IN (3, 5)",
+         "t.id IN (?, ?)",
+         {Number("3"), Number("5")}},
+        {"text",
+         [](clsUPDATE& u) {
+             u.AddConditionText("c = {} OR d = {}", {"y", 4});
+         },
+         "(c = 'y' OR d = 4)",
+         "(c = ? OR d = ?)",
+         {Text("y"), Number("4")}},
+    };
+    std::array<std::size_t, 4> order = {0, 1, 2, 3};
+    do {
+        std::string names;
+        clsUPDATE u;
+        u.AddTable("t");
+        std::string literal = "UPDATE t WHERE ";
+        std::string withParameters = literal;
+        std::vector<SqlParameter> parameters;
+        for (const std::size_t i : order) {
+            const Piece& p = pieces[i];
+            const char* separator = names.empty() ? "" : " AND ";
+            names.append(names.empty() ? "" : ", ").append(p.name);
+            p.add(u);
+            literal.append(separator).append(p.literal);
+            withParameters.append(separator).append(p.withParameters);
+            parameters.insert(parameters.end(), p.parameters.begin(), p.parameters.end());
+        }
+        SCOPED_TRACE(names);
+        ExpectStatements(u, Same(literal, withParameters, parameters));
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(clsUPDATETest, InListsAndConditionTextsThatFailTheBuild) {
+    const FailCase cases[] = {
+        {"a null in an IN list",
+         [](clsUPDATE& u) {
+             u.AddConditionIn("id", {1, SqlValue::Null()}, dtNumber);
+         }},
+        {"a null in a NOT IN list",
+         [](clsUPDATE& u) { u.AddConditionIn("s", {SqlValue::Null()}, dtString, true); }},
+        {"data type code 0",
+         [](clsUPDATE& u) { u.AddConditionIn("id", {1}, static_cast<SqlDataType>(0)); }},
+        {"data type code 6",
+         [](clsUPDATE& u) { u.AddConditionIn("id", {1}, static_cast<SqlDataType>(6), true); }},
+        {"an IN value that is no number",
+         [](clsUPDATE& u) { u.AddConditionIn("id", {"abc"}, dtNumber); }},
+        {"fewer values than slots",
+         [](clsUPDATE& u) { u.AddConditionText("a = {} OR b = {}", {1}); }},
+        {"values for a text without slots", [](clsUPDATE& u) { u.AddConditionText("a = 1", {1}); }},
+        {"a lone {", [](clsUPDATE& u) { u.AddConditionText("a = {"); }},
+        {"a lone }", [](clsUPDATE& u) { u.AddConditionText("a = }}}"); }},
+        {"a value that is nothing",
+         [](clsUPDATE& u) { u.AddConditionText("a = {}", {SqlValue()}); }},
+        {"the last of good conditions",
+         [](clsUPDATE& u) {
+             u.AddConditionColumn("a", opEqual, 1, dtNumber);
+             u.AddConditionText("b = {}", {2});
+             u.AddConditionIn("c", {SqlValue::Null()});
+         }},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsUPDATE u;
+        u.AddTable("t");
+        c.calls(u);
+        EXPECT_EQ("", u.BuildUPDATE());
+        for (const SqlDialect d : kDialects) {
+            SCOPED_TRACE(DialectName(d));
+            EXPECT_TRUE(Failed(Built(u, d, Way::Literal)));
+            EXPECT_TRUE(Failed(Built(u, d, Way::Parameters)));
+        }
+        // Nothing was changed, and a custom condition hides the cause.
+        u.AddCustomCondition("x = 1");
+        ExpectStatements(u, Same("UPDATE t WHERE x = 1 ", "UPDATE t WHERE x = 1 ", {}));
+    }
+}
+
+// The column name of an IN list goes into the text as it is.
+TEST(clsUPDATETest, AnInListsNameIsARawPiece) {
+    for (const SqlDialect d : kDialects) {
+        SCOPED_TRACE(DialectName(d));
+        const std::string raw = d == SqlDialect::PostgreSQL ? " $1" : " ?";
+        clsUPDATE u;
+        u.AddTable("t");
+        u.AddConditionIn("c" + raw, {1}, dtNumber);
+        EXPECT_TRUE(Failed(u.BuildUPDATEWithParameters(d)));
+        EXPECT_EQ(Shown("UPDATE t WHERE t.c" + raw + " IN (1)"), Shown(u.BuildUPDATE(d)));
+    }
 }
 
 }  // namespace

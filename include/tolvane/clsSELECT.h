@@ -135,7 +135,8 @@ class TOLVANE_API clsSELECT {
     // Slots are read everywhere, inside quotes too. The rest of the text is
     // raw, like a custom condition. Ignored when the text is empty. The build
     // fails when slots and values differ in number, for a lone "{" or "}",
-    // and for a value that is nothing.
+    // for a slot right against a name or a number ("a = {}1", "a{}"), which
+    // its value would run into, and for a value that is nothing.
     void AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values = {});
 
     // The statement as one line, nothing trimmed and nothing appended:
