@@ -238,66 +238,14 @@ using dialectcheck::kDialects;
 using testsupport::Built;
 using testsupport::Way;
 
-SqlParameter Text(std::string s) {
-    return {SqlParameter::Type::Text, std::move(s)};
-}
-SqlParameter Number(std::string s) {
-    return {SqlParameter::Type::Number, std::move(s)};
-}
-SqlParameter Date(std::string s) {
-    return {SqlParameter::Type::Date, std::move(s)};
-}
-SqlParameter Boolean(std::string s) {
-    return {SqlParameter::Type::Boolean, std::move(s)};
-}
-
-// The builds of one builder for each dialect (Standard, SQLite, PostgreSQL,
-// MySQL): the literal text and the text with parameters, where "?" stands
-// for each placeholder; the parameters, which no dialect changes.
-struct Statements {
-    std::array<std::string, 4> literal;
-    std::array<std::string, 4> withParameters;
-    std::vector<SqlParameter> parameters;
-};
-Statements Same(const std::string& literal, const std::string& withParameters,
-                std::vector<SqlParameter> parameters) {
-    return {{literal, literal, literal, literal},
-            {withParameters, withParameters, withParameters, withParameters},
-            std::move(parameters)};
-}
-
-// The "?" of a text as the dialect's placeholders: "$1", "$2", ... for
-// PostgreSQL. Every "?" of the texts given it is a placeholder.
-std::string InDialect(std::string_view text, SqlDialect d) {
-    std::string out;
-    std::size_t n = 0;
-    for (const char c : text) {
-        if (c == '?')
-            out += dialectcheck::Placeholder(d, n++);
-        else
-            out.push_back(c);
-    }
-    return out;
-}
-
-void ExpectStatements(const clsDELETE& del, const Statements& e) {
-    EXPECT_EQ(Shown(e.literal[0]), Shown(del.BuildDELETE()));
-    for (std::size_t i = 0; i < std::size(kDialects); ++i) {
-        const SqlDialect d = kDialects[i];
-        SCOPED_TRACE(DialectName(d));
-        const SqlStatement literal = Built(del, d, Way::Literal);
-        EXPECT_EQ((SqlStatement{e.literal[i], {}}), literal) << literal.error;
-        const SqlStatement withParameters = Built(del, d, Way::Parameters);
-        EXPECT_EQ((SqlStatement{InDialect(e.withParameters[i], d), e.parameters}), withParameters)
-            << withParameters.error;
-    }
-}
-
-struct StatementCase {
-    const char* name;
-    std::function<void(clsDELETE&)> calls;
-    Statements expected;
-};
+using buildertest::Boolean;
+using buildertest::Date;
+using buildertest::ExpectStatements;
+using buildertest::Number;
+using buildertest::Same;
+using buildertest::Statements;
+using buildertest::Text;
+using StatementCase = buildertest::StatementCase<clsDELETE>;
 
 TEST(clsDELETETest, InListsAndConditionTextsInEveryDialect) {
     const SqlValue march1(std::chrono::year{2024} / 3 / 1);

@@ -554,18 +554,11 @@ using testsupport::Built;
 using testsupport::Failed;
 using testsupport::Way;
 
-SqlParameter Text(std::string s) {
-    return {SqlParameter::Type::Text, std::move(s)};
-}
-SqlParameter Number(std::string s) {
-    return {SqlParameter::Type::Number, std::move(s)};
-}
-SqlParameter Date(std::string s) {
-    return {SqlParameter::Type::Date, std::move(s)};
-}
-SqlParameter Boolean(std::string s) {
-    return {SqlParameter::Type::Boolean, std::move(s)};
-}
+using buildertest::Boolean;
+using buildertest::Date;
+using buildertest::InDialect;
+using buildertest::Number;
+using buildertest::Text;
 
 // The builds of one builder: the literal text for each dialect (Standard,
 // SQLite, PostgreSQL, MySQL), the text with parameters, where "?" stands for
@@ -578,20 +571,6 @@ struct Statements {
 Statements Same(const std::string& literal, std::string withParameters,
                 std::vector<SqlParameter> parameters) {
     return {{literal, literal, literal, literal}, std::move(withParameters), std::move(parameters)};
-}
-
-// The "?" of a text as the dialect's placeholders: "$1", "$2", ... for
-// PostgreSQL. Every "?" of the texts given it is a placeholder.
-std::string InDialect(std::string_view text, SqlDialect d) {
-    std::string out;
-    std::size_t n = 0;
-    for (const char c : text) {
-        if (c == '?')
-            out += dialectcheck::Placeholder(d, n++);
-        else
-            out.push_back(c);
-    }
-    return out;
 }
 
 void ExpectStatements(const clsSELECT& s, const Statements& e) {

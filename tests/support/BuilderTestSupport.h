@@ -6,8 +6,12 @@
 #include <tolvane/SqlRender.h>
 #include <tolvane/detail/Records.h>
 
+#include "Builds.h"
+#include "DialectSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -16,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace tolvane {
 
@@ -99,6 +105,78 @@ void ExpectAllBuild(const Rows& rows,
     for (const auto& c : rows)
         ExpectBuilds(c, build);
 }
+
+// ---- Statements in every dialect -------------------------------------------
+
+inline tolvane::SqlParameter Text(std::string s) {
+    return {tolvane::SqlParameter::Type::Text, std::move(s)};
+}
+inline tolvane::SqlParameter Number(std::string s) {
+    return {tolvane::SqlParameter::Type::Number, std::move(s)};
+}
+inline tolvane::SqlParameter Date(std::string s) {
+    return {tolvane::SqlParameter::Type::Date, std::move(s)};
+}
+inline tolvane::SqlParameter Boolean(std::string s) {
+    return {tolvane::SqlParameter::Type::Boolean, std::move(s)};
+}
+
+// The "?" of a text as the dialect's placeholders: "$1", "$2", ... for
+// PostgreSQL. Every "?" of the texts given it is a placeholder.
+inline std::string InDialect(std::string_view text, tolvane::SqlDialect d) {
+    std::string out;
+    std::size_t n = 0;
+    for (const char c : text) {
+        if (c == '?')
+            out += tolvane::dialectcheck::Placeholder(d, n++);
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+// The builds of one builder for each dialect (Standard, SQLite, PostgreSQL,
+// MySQL): the literal text and the text with parameters, where "?" stands
+// for each placeholder; the parameters, which no dialect changes.
+struct Statements {
+    std::array<std::string, 4> literal;
+    std::array<std::string, 4> withParameters;
+    std::vector<tolvane::SqlParameter> parameters;
+};
+inline Statements Same(const std::string& literal, const std::string& withParameters,
+                       std::vector<tolvane::SqlParameter> parameters) {
+    return {{literal, literal, literal, literal},
+            {withParameters, withParameters, withParameters, withParameters},
+            std::move(parameters)};
+}
+
+// Every build of the builder is the statement expected of it: the build
+// without a dialect, and each dialect's, both ways.
+template <class Builder>
+void ExpectStatements(const Builder& b, const Statements& e) {
+    using tolvane::testsupport::Built;
+    using tolvane::testsupport::Way;
+    EXPECT_EQ(Shown(e.literal[0]), Shown(tolvane::testsupport::PlainBuild(b)));
+    for (std::size_t i = 0; i < std::size(tolvane::dialectcheck::kDialects); ++i) {
+        const tolvane::SqlDialect d = tolvane::dialectcheck::kDialects[i];
+        SCOPED_TRACE(tolvane::dialectcheck::DialectName(d));
+        const tolvane::SqlStatement literal = Built(b, d, Way::Literal);
+        EXPECT_EQ((tolvane::SqlStatement{e.literal[i], {}}), literal) << literal.error;
+        const tolvane::SqlStatement withParameters = Built(b, d, Way::Parameters);
+        EXPECT_EQ((tolvane::SqlStatement{InDialect(e.withParameters[i], d), e.parameters}),
+                  withParameters)
+            << withParameters.error;
+    }
+}
+
+// A named case of ExpectStatements: what is called on a new builder, and
+// what its builds must be.
+template <class Builder>
+struct StatementCase {
+    const char* name;
+    std::function<void(Builder&)> calls;
+    Statements expected;
+};
 
 }  // namespace buildertest
 
