@@ -77,7 +77,12 @@ std::size_t DollarTagEnd(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::size_t CountPlaceholders(std::string_view s, const DialectRules& rules) noexcept {
+namespace {
+
+// The tokens outside quoted texts, quoted names and comments: placeholders,
+// or with `slots` the "{}" slots of a condition text ("{{" and "}}" are
+// braces) instead.
+std::size_t CountTokens(std::string_view s, const DialectRules& rules, bool slots) noexcept {
     const DialectRules::Lexis& x = rules.lexis;
     const std::size_t n = s.size();
     std::size_t count = 0;
@@ -123,8 +128,21 @@ std::size_t CountPlaceholders(std::string_view s, const DialectRules& rules) noe
                 }
                 i = SkipBlockComment(s, i, x.nestedComments);
                 continue;
+            case '{':
+            case '}':
+                if (!slots) break;
+                if (next == c) {
+                    i += 2;  // a brace
+                    continue;
+                }
+                if (c == '{' && next == '}') {
+                    ++count;
+                    i += 2;
+                    continue;
+                }
+                break;
             case '?':
-                if (x.placeholders == Tokens::Numbered) break;
+                if (slots || x.placeholders == Tokens::Numbered) break;
                 ++count;
                 ++i;
                 if (x.placeholders == Tokens::Named)
@@ -133,18 +151,18 @@ std::size_t CountPlaceholders(std::string_view s, const DialectRules& rules) noe
                 continue;
             case ':':
             case '@':
-                if (x.placeholders != Tokens::Named || !IsNameChar(next)) break;
+                if (slots || x.placeholders != Tokens::Named || !IsNameChar(next)) break;
                 ++count;
                 i = SkipName(s, i + 1);
                 continue;
             case '$':
-                if (x.placeholders == Tokens::Numbered && IsDigit(next)) {
+                if (!slots && x.placeholders == Tokens::Numbered && IsDigit(next)) {
                     ++count;
                     for (i += 2; i < n && IsDigit(static_cast<unsigned char>(s[i]));)
                         ++i;
                     continue;
                 }
-                if (x.placeholders == Tokens::Named && IsNameChar(next)) {
+                if (!slots && x.placeholders == Tokens::Named && IsNameChar(next)) {
                     ++count;
                     i = SkipName(s, i + 1);
                     continue;
@@ -188,6 +206,16 @@ std::size_t CountPlaceholders(std::string_view s, const DialectRules& rules) noe
         ++i;
     }
     return count;
+}
+
+}  // namespace
+
+std::size_t CountPlaceholders(std::string_view sql, const DialectRules& rules) noexcept {
+    return CountTokens(sql, rules, false);
+}
+
+std::size_t CountSlotsOutsideQuotes(std::string_view text, const DialectRules& rules) noexcept {
+    return CountTokens(text, rules, true);
 }
 
 }  // namespace tolvane::detail

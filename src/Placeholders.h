@@ -18,4 +18,11 @@ namespace tolvane::detail {
 //   PostgreSQL  "a = $1 AND b$2 = ? -- $3"         ->  1
 std::size_t CountPlaceholders(std::string_view sql, const DialectRules& rules) noexcept;
 
+// How many "{}" slots of a condition text stand outside its quoted texts,
+// quoted names and comments, as the dialect's engine reads them ("{{" and
+// "}}" are braces). A slot inside one would put its value's literal inside
+// the caller's quotes, where the value's own quoting no longer keeps it one
+// value: "'%{}%'" with the text " OR 1=1 OR " would read as SQL.
+std::size_t CountSlotsOutsideQuotes(std::string_view text, const DialectRules& rules) noexcept;
+
 }  // namespace tolvane::detail

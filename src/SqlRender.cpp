@@ -10,6 +10,7 @@
 #include "BuildSupport.h"
 #include "Dates.h"
 #include "Numbers.h"
+#include "Placeholders.h"
 #include "Quoting.h"
 #include "Rendering.h"
 
@@ -303,8 +304,8 @@ void AppendSlotValue(Writer& out, const SqlValue& v, const Rendering& r) {
 // would run on into a value written against them.
 bool IsNameByte(char c) {
     const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-           u == '_' || u == '$' || u >= 0x80;
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+           u == '$' || u >= 0x80;
 }
 
 // The "{}" slots of a condition text; "{{" and "}}" are braces. Fails for a
@@ -376,6 +377,13 @@ void AppendConditionText(Writer& out, const ListCondition& c, const Rendering& r
                             "the text has " + std::to_string(slots) + " slot" +
                                 (slots == 1 ? "" : "s") + " for " +
                                 std::to_string(c.values.size()) + ValueWord(c.values.size()));
+    // A slot inside the text's own quotes or comments would put its value
+    // there, where the value's quoting no longer keeps it one value.
+    if (CountSlotsOutsideQuotes(text, *r.rules) != slots)
+        throw RenderFailure("slot inside quotes in a condition text",
+                            "a slot stands inside a quoted text, a quoted name or a comment of the "
+                            "text, where its value would not stay one value (write {} outside "
+                            "quotes: LIKE {} with the pattern as the value)");
     out.push_back('(');
     std::size_t value = 0;
     std::size_t run = 0;  // start of the text not written yet

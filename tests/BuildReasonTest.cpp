@@ -393,12 +393,15 @@ TEST(BuildReasonTest, EveryFailedBuildSaysWhy) {
              d.AddConditionText("\xc3\xa9 = }}");
          }),
          "DELETE FROM t WHERE (\xc3\xa9 = })"},
-        {"DELETE: a slot inside quotes, hidden from every engine",
-         Make<clsDELETE>([](clsDELETE& d) {
+        // Its value would stand inside the caller's quotes, where its own
+        // quoting no longer keeps it one value: "'%{}%'" with " OR 1=1 OR ".
+        {"DELETE: a slot inside quotes fails both ways", Make<clsDELETE>([](clsDELETE& d) {
              d.AddTable("t");
              d.AddConditionText("a = '{}'", {5});
          }),
-         Misread({kStandard, kSQLite, kPostgreSQL, kMySQL}, "0 placeholders for 1 parameter"),
+         Everywhere("condition 1: a slot stands inside a quoted text, a quoted name or a comment "
+                    "of the text, where its value would not stay one value (write {} outside "
+                    "quotes: LIKE {} with the pattern as the value)"),
          Cure<clsDELETE>([](clsDELETE& d) {
              d.ClearSQL();
              d.AddConditionText("a = {}", {5});

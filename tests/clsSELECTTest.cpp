@@ -1011,11 +1011,10 @@ TEST(clsSELECTTest, RawPlaceholdersInAConditionText) {
           SqlStatement{Where("(a = 'why?' OR b = ?)"), {Number("1")}},
           SqlStatement{Where("(a = 'why?' OR b = $1)"), {Number("1")}},
           SqlStatement{Where("(a = 'why?' OR b = ?)"), {Number("1")}}}},
-        {"a slot inside quotes is read, and its placeholder hidden from every engine",
-         "a = '{}'",
-         {5},
-         Where("(a = '5')"),
-         {}},
+        // A slot is read inside quotes too, and fails the build there: its
+        // value would not stay one value inside the text's own quotes.
+        {"a slot inside quotes fails both builds", "a = '{}'", {5}, "", {}},
+        {"a slot inside a comment fails both builds", "a = 1 -- {}", {5}, "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1024,7 +1023,10 @@ TEST(clsSELECTTest, RawPlaceholdersInAConditionText) {
         for (std::size_t i = 0; i < std::size(kDialects); ++i) {
             const SqlDialect d = kDialects[i];
             SCOPED_TRACE(DialectName(d));
-            EXPECT_EQ((SqlStatement{c.literal, {}}), Built(s, d, Way::Literal));
+            if (c.literal.empty())
+                EXPECT_TRUE(Failed(Built(s, d, Way::Literal)));
+            else
+                EXPECT_EQ((SqlStatement{c.literal, {}}), Built(s, d, Way::Literal));
             const SqlStatement st = Built(s, d, Way::Parameters);
             if (c.withParameters[i]) {
                 EXPECT_EQ(*c.withParameters[i], st) << st.error;

@@ -132,7 +132,11 @@ class TOLVANE_API clsSELECT {
     // as NULL (never a parameter):
     //   AddConditionText("title LIKE {} OR notes LIKE {}", {"%tea%", "%tea%"})
     //   -> "... WHERE (title LIKE '%tea%' OR notes LIKE '%tea%')"
-    // Slots are read everywhere, inside quotes too. The rest of the text is
+    // Slots are read everywhere, inside quotes too, and a slot inside the
+    // text's own quoted texts, quoted names or comments (as the dialect's
+    // engine reads them) fails the build: its value would not stay one value
+    // there ("LIKE '%{}%'" with " OR 1=1 OR "); write "LIKE {}" with the
+    // whole pattern as the value. The rest of the text is
     // raw, like a custom condition. Ignored when the text is empty. The build
     // fails when slots and values differ in number, for a lone "{" or "}",
     // for a slot right against a name or a number ("a = {}1", "a{}"), which
