@@ -60,28 +60,17 @@ struct Doc {
 
 inline const std::vector<Doc>& Docs() {
     static const std::vector<Doc> docs = {
-        {1, 1, "it's", "plain"},
-        {2, 2, "it's", "plain"},
-        {3, 1, "plain", "it's"},
-        {4, 2, "plain", "it's"},
-        {5, 1, "a\\b", "x"},
-        {6, 1, "a\\\\b", "x"},
-        {7, 1, "ab", "x"},
-        {8, 1, "100%", "x"},
-        {9, 1, "100x", "x"},
-        {10, 1, "100", "x"},
-        {11, 1, "a_b", "x"},
-        {12, 1, "axb", "x"},
-        {13, 1, "{}", "x"},
-        {14, 1, "why?", "x"},
-        {15, 1, "$1", "x"},
-        {16, 2, "got 100% off", "x"},
-        {17, 1, "x", "a_b"},
-        {18, 1, "x", std::nullopt},
-        {19, 2, "' OR '1'='1", "x"},
-        {20, 1, "a!b", "x"},
-        {21, 2, "ya_b", "x"},
-        {22, std::nullopt, "orphan", "x"},
+        {1, 1, "it's", "plain"},     {2, 2, "it's", "plain"},
+        {3, 1, "plain", "it's"},     {4, 2, "plain", "it's"},
+        {5, 1, "a\\b", "x"},         {6, 1, "a\\\\b", "x"},
+        {7, 1, "ab", "x"},           {8, 1, "100%", "x"},
+        {9, 1, "100x", "x"},         {10, 1, "100", "x"},
+        {11, 1, "a_b", "x"},         {12, 1, "axb", "x"},
+        {13, 1, "{}", "x"},          {14, 1, "why?", "x"},
+        {15, 1, "$1", "x"},          {16, 2, "got 100% off", "x"},
+        {17, 1, "x", "a_b"},         {18, 1, "x", std::nullopt},
+        {19, 2, "' OR '1'='1", "x"}, {20, 1, "a!b", "x"},
+        {21, 2, "ya_b", "x"},        {22, std::nullopt, "orphan", "x"},
         {23, 2, kBreakout, "x"},
     };
     return docs;
@@ -128,25 +117,25 @@ struct Condition {
     // The parameters a build with parameters has for it: every value but a
     // null, which a condition text writes as NULL.
     std::size_t Parameters() const {
-        return static_cast<std::size_t>(
-            std::count_if(values.begin(), values.end(), [](const SqlValue& v) { return !v.IsNull(); }));
+        return static_cast<std::size_t>(std::count_if(
+            values.begin(), values.end(), [](const SqlValue& v) { return !v.IsNull(); }));
     }
 };
 
 inline Condition Equal(std::string column, SqlValue value, SqlDataType type) {
-    return {Condition::Column, std::move(column), {std::move(value)}, type};
+    return {Condition::Column, std::move(column), {std::move(value)}, type, {}, opEqual};
 }
 inline Condition OwnerIs(long long owner) {
     return Equal("owner", owner, dtNumber);
 }
 inline Condition In(std::string column, std::vector<SqlValue> values, SqlDataType type) {
-    return {Condition::In, std::move(column), std::move(values), type};
+    return {Condition::In, std::move(column), std::move(values), type, {}, opEqual};
 }
 inline Condition NotIn(std::string column, std::vector<SqlValue> values, SqlDataType type) {
-    return {Condition::NotIn, std::move(column), std::move(values), type};
+    return {Condition::NotIn, std::move(column), std::move(values), type, {}, opEqual};
 }
 inline Condition Text(std::string text, std::vector<SqlValue> values = {}) {
-    return {Condition::Text, {}, std::move(values), dtString, std::move(text)};
+    return {Condition::Text, {}, std::move(values), dtString, std::move(text), opEqual};
 }
 // "title = {} OR notes = {}": the word in either column.
 inline Condition TitleOrNotesIs(const std::string& word) {
@@ -224,8 +213,8 @@ inline std::vector<Case> Cases() {
         {"NOT IN of texts before a comparison",
          C{NotIn("title", {"plain", "x", "it's", "orphan"}, dtString), OwnerIs(2)},
          {16, 19, 21, 23}},
-        {"NOT IN of a breakout text", C{NotIn("title", {kBreakout, "' OR '1'='1"}, dtString),
-                                        OwnerIs(2)},
+        {"NOT IN of a breakout text",
+         C{NotIn("title", {kBreakout, "' OR '1'='1"}, dtString), OwnerIs(2)},
          {2, 4, 16, 21}},
         {"empty IN", C{In("id", {}, dtNumber)}, {}},
         {"empty IN after a comparison", C{OwnerIs(2), In("title", {}, dtString)}, {}},
@@ -246,14 +235,17 @@ inline std::vector<Case> Cases() {
         // Were the text to break out, OR '1'='1' would hold for every row.
         {"OR text of a breakout, other owner", C{TitleOrNotesIs("' OR '1'='1"), OwnerIs(1)}, {}},
         {"OR text of a breakout", C{OwnerIs(2), TitleOrNotesIs("' OR '1'='1")}, {19}},
-        {"OR text of a backslash breakout, other owner", C{TitleOrNotesIs(kBreakout), OwnerIs(1)},
+        {"OR text of a backslash breakout, other owner",
+         C{TitleOrNotesIs(kBreakout), OwnerIs(1)},
          {}},
         {"OR text of a backslash breakout", C{TitleOrNotesIs(kBreakout)}, {23}},
         {"two OR texts",
-         C{Text("owner = {} OR owner = {}", {1, 2}), Text("title = {} OR title = {}", {"ab", "plain"})},
+         C{Text("owner = {} OR owner = {}", {1, 2}),
+           Text("title = {} OR title = {}", {"ab", "plain"})},
          {3, 4, 7}},
         {"number slots", C{Text("id = {} OR id = {}", {3, 9})}, {3, 9}},
-        {"a null slot", C{Text("COALESCE(notes, 'none') = COALESCE({}, 'none')", {SqlValue::Null()})},
+        {"a null slot",
+         C{Text("COALESCE(notes, 'none') = COALESCE({}, 'none')", {SqlValue::Null()})},
          {18}},
         // "{{}}" is the text {}, inside a quoted text of the condition.
         {"escaped braces", C{Text("title = '{{}}' OR id = {}", {14})}, {13, 14}},
@@ -328,8 +320,8 @@ inline std::vector<long long> Without(const std::vector<long long>& ids) {
 inline std::vector<std::vector<std::string>> DocRows() {
     std::vector<std::vector<std::string>> rows;
     for (const Doc& d : Docs())
-        rows.push_back({std::to_string(d.id), d.owner ? std::to_string(*d.owner) : "",
-                        d.title, d.notes.value_or("")});
+        rows.push_back({std::to_string(d.id), d.owner ? std::to_string(*d.owner) : "", d.title,
+                        d.notes.value_or("")});
     return rows;
 }
 
@@ -414,9 +406,9 @@ void CheckQuotedNames(SqlDialect dialect, const std::string& intType, const std:
     ASSERT_TRUE(query("DROP TABLE IF EXISTS " + table).ok);
     // The control: the word itself is no name.
     EXPECT_FALSE(query("CREATE TABLE order(id " + intType + ")").ok);
-    const Result created = query("CREATE TABLE " + table + "(id " + intType + " PRIMARY KEY, " +
-                                 group + " " + intType + ", " + select + " " + textType + ", " +
-                                 odd + " " + textType + ")");
+    const Result created =
+        query("CREATE TABLE " + table + "(id " + intType + " PRIMARY KEY, " + group + " " +
+              intType + ", " + select + " " + textType + ", " + odd + " " + textType + ")");
     ASSERT_TRUE(created.ok) << created.error;
 
     const auto ok = [&](const auto& builder, long long affected) -> ::testing::AssertionResult {
@@ -435,8 +427,8 @@ void CheckQuotedNames(SqlDialect dialect, const std::string& intType, const std:
         long long id, group;
         const char *select, *odd;
     };
-    const Row rows[] = {{1, 10, "a", "w1"}, {2, 20, "b", "w2"}, {3, 10, "c", "w3"},
-                        {4, 30, "it's", "w4"}};
+    const Row rows[] = {
+        {1, 10, "a", "w1"}, {2, 20, "b", "w2"}, {3, 10, "c", "w3"}, {4, 30, "it's", "w4"}};
     for (const Row& row : rows) {
         clsINSERT ins;
         ins.AddTable(table);
@@ -460,9 +452,10 @@ void CheckQuotedNames(SqlDialect dialect, const std::string& intType, const std:
     };
     const auto rowsOf = [&](const clsSELECT& sel) { return run(build(sel)).rows; };
     using Rows = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(rowsOf(selectAll("")),
-              (Rows{{"1", "10", "a", "w1"}, {"2", "20", "b", "w2"}, {"3", "10", "c", "w3"},
-                    {"4", "30", "it's", "w4"}}));
+    EXPECT_EQ(rowsOf(selectAll("")), (Rows{{"1", "10", "a", "w1"},
+                                           {"2", "20", "b", "w2"},
+                                           {"3", "10", "c", "w3"},
+                                           {"4", "30", "it's", "w4"}}));
 
     for (const std::string& tableAlias : {std::string(), alias}) {
         SCOPED_TRACE(tableAlias.empty() ? "no alias" : "alias " + tableAlias);
@@ -487,9 +480,10 @@ void CheckQuotedNames(SqlDialect dialect, const std::string& intType, const std:
     plain.AddUpdateColumn(group, 40, dtNumber);
     plain.AddConditionText(select + " = {} OR " + odd + " = {}", {"b", "b"});
     EXPECT_TRUE(ok(plain, 1));
-    EXPECT_EQ(rowsOf(selectAll(alias)),
-              (Rows{{"1", "10", "a", "w1"}, {"2", "40", "b", "w2"}, {"3", "10", "c", "w3"},
-                    {"4", "30", "z", "w4"}}));
+    EXPECT_EQ(rowsOf(selectAll(alias)), (Rows{{"1", "10", "a", "w1"},
+                                              {"2", "40", "b", "w2"},
+                                              {"3", "10", "c", "w3"},
+                                              {"4", "30", "z", "w4"}}));
 
     clsDELETE del;
     del.AddTable(table, alias);
@@ -545,18 +539,20 @@ inline std::vector<FailingBuild> FailingBuilds(const std::string& table) {
     };
     const std::string column = "condition 2 (" + table + ".id)";
     return {
-        {"a null in an IN list", "condition 2 (id)",
-         select([](clsSELECT& b) { b.AddConditionIn("id", {1, SqlValue::Null()}, dtNumber); })},
+        {"a null in an IN list", "condition 2 (id)", select([](clsSELECT& b) {
+             b.AddConditionIn("id", {1, SqlValue::Null()}, dtNumber);
+         })},
         {"an IN list of an unknown data type", column,
          update([](clsUPDATE& b) { b.AddConditionIn("id", {1}, SqlDataType{9}); })},
-        {"more slots than values", "condition 2",
-         remove([](clsDELETE& b) {
+        {"more slots than values", "condition 2", remove([](clsDELETE& b) {
              b.AddConditionColumn("owner", opEqual, 1, dtNumber);
              b.AddConditionText("id = {} OR id = {}", {1});
          })},
-        {"more values than slots", "condition 2",
-         select([](clsSELECT& b) { b.AddConditionText("id = {}", {1, 2}); })},
-        {"a lone brace", "condition 2", select([](clsSELECT& b) { b.AddConditionText("id = { OR 1 = 1"); })},
+        {"more values than slots", "condition 2", select([](clsSELECT& b) {
+             b.AddConditionText("id = {}", {1, 2});
+         })},
+        {"a lone brace", "condition 2",
+         select([](clsSELECT& b) { b.AddConditionText("id = { OR 1 = 1"); })},
         {"a slot for nothing", "condition 2",
          update([](clsUPDATE& b) { b.AddConditionText("title = {}", {SqlValue()}); })},
         // An IN list without a column is not stored: the DELETE would have

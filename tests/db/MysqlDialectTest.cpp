@@ -33,6 +33,7 @@
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "ConditionCases.h"
 #include "DbTestSupport.h"
 #include "MysqlTestSupport.h"
 #include "RandomInputs.h"
@@ -1110,6 +1111,89 @@ TEST_F(MysqlDialect, ARefusedBindingBindsNothing) {
         EXPECT_EQ(why, refused.error());
         EXPECT_NE(mysql_stmt_execute(stmt), 0);
         mysql_stmt_close(stmt);
+    }
+}
+
+// ---- IN lists, condition texts, LIKE and quoted names -------------------------
+
+// Texts compared byte for byte, as in CreateTextTable.
+const std::string kDocText = "VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin";
+
+// IN and NOT IN (empty lists too), OR texts whose values are user text, and
+// the LIKE recipe find, change and delete exactly the rows of each case
+// (ConditionCases.h), under the default sql_mode.
+TEST_P(MysqlDialectRoute, ConditionsFindChangeAndDeleteExactlyTheirRows) {
+    const Way way = GetParam();
+    const std::string table = Table("docs");
+    Query("DROP TABLE IF EXISTS " + table);
+    Query("CREATE TABLE " + table + conditions::DocColumns("BIGINT", kDocText) + " ENGINE=InnoDB");
+    conditions::CheckCases(
+        table, way, true, [way](const auto& b) { return Built(b, way); },
+        [this, way](const SqlStatement& st) {
+            return way == Way::Literal ? TryQuery(st.text) : TryExecute(st);
+        },
+        [this](const std::string& sql) { return TryQuery(sql); });
+}
+
+TEST_P(MysqlDialectRoute, QuotedReservedWordsNameTablesAndColumns) {
+    const Way way = GetParam();
+    conditions::CheckQuotedNames(
+        kMySql, "BIGINT", kDocText, [way](const auto& b) { return Built(b, way); },
+        [this, way](const SqlStatement& st) {
+            return way == Way::Literal ? TryQuery(st.text) : TryExecute(st);
+        },
+        [this](const std::string& sql) { return TryQuery(sql); });
+}
+
+TEST_F(MysqlDialect, BindingRefusesAFailedBuildWithItsReason) {
+    Query("DROP TABLE IF EXISTS refused");
+    Query("CREATE TABLE refused" + conditions::DocColumns("BIGINT", kDocText));
+    Query("INSERT INTO refused(id, owner, title, mark) VALUES(1, 1, 'a', 0), (2, 2, 'b', 0)");
+    MYSQL_STMT* stmt = mysql_stmt_init(conn_);
+    const std::string sql = "SELECT 1";
+    ASSERT_EQ(mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())), 0)
+        << mysql_stmt_error(stmt);
+    conditions::CheckFailingBuilds(
+        kMySql, "refused",
+        [stmt](const SqlStatement& st) {
+            mysql::Binding binding(st);
+            EXPECT_FALSE(binding.ok());
+            EXPECT_EQ(binding.size(), 0u);
+            std::string why;
+            EXPECT_FALSE(binding.BindTo(stmt, &why));
+            EXPECT_EQ(why, binding.error());
+            return why;
+        },
+        [this](const std::string& text) { return TryQuery(text); });
+    mysql_stmt_close(stmt);
+}
+
+// Under NO_BACKSLASH_ESCAPES, where a backslash is a plain character, the
+// same cases hold with parameters, and with Standard literals, which
+// CheckLiterals accepts there (without an alias: Standard's DELETE FROM t a
+// is no statement to MariaDB).
+TEST_F(MysqlLiterals, ConditionsFindChangeAndDeleteExactlyTheirRowsUnderNoBackslashEscapes) {
+    for (const Way way : {Way::Parameters, Way::Literal}) {
+        SCOPED_TRACE(NameOf(way));
+        const SqlDialect dialect = way == Way::Literal ? SqlDialect::Standard : kMySql;
+        const std::string table = std::string("docs_nbe_") + NameOf(way);
+        SetMode(false);
+        Query("DROP TABLE IF EXISTS " + table);
+        Query("CREATE TABLE " + table + conditions::DocColumns("BIGINT", kDocText) +
+              " ENGINE=InnoDB");
+        SetMode(true);
+        if (way == Way::Literal) {
+            ASSERT_EQ(mysql::CheckLiterals(conn_, dialect), "");
+        }
+        conditions::CheckCases(
+            table, way, way == Way::Parameters,
+            [dialect, way](const auto& b) { return Built(b, dialect, way); },
+            [this, way](const SqlStatement& st) {
+                return way == Way::Literal ? TryQuery(st.text) : TryExecute(st);
+            },
+            [this](const std::string& sql) { return TryQuery(sql); });
+        EXPECT_NE(Query("SELECT @@SESSION.sql_mode").rows.at(0).at(0).find("NO_BACKSLASH_ESCAPES"),
+                  std::string::npos);
     }
 }
 

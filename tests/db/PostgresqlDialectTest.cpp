@@ -22,6 +22,7 @@
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
+#include "ConditionCases.h"
 #include "DbTestSupport.h"
 #include "PostgresqlTestSupport.h"
 #include "RandomInputs.h"
@@ -1037,6 +1038,42 @@ TEST_F(PostgresqlDialect, NumberParameterTypesAreTheTypesOfTheLiterals) {
     }
     EXPECT_EQ(Run("SELECT pg_typeof(TRUE)::oid").rows.at(0).at(0),
               std::to_string(postgresql::ParameterType({SqlParameter::Type::Boolean, "1"})));
+}
+
+// ---- IN lists, condition texts, LIKE and quoted names -------------------------
+
+// IN and NOT IN (empty lists too), OR texts whose values are user text, and
+// the LIKE recipe find, change and delete exactly the rows of each case
+// (ConditionCases.h), literals and parameters through ExecParams.
+TEST_P(PostgresqlDialectBothWays, ConditionsFindChangeAndDeleteExactlyTheirRows) {
+    const std::string table = Table("docs");
+    Run("CREATE TABLE " + table + conditions::DocColumns("int", "text"));
+    conditions::CheckCases(
+        table, way(), true, [this](const auto& b) { return Built(b, way()); },
+        [this](const SqlStatement& st) { return TryRun(st); },
+        [this](const std::string& sql) { return TryRun(sql); });
+}
+
+TEST_P(PostgresqlDialectBothWays, QuotedReservedWordsNameTablesAndColumns) {
+    conditions::CheckQuotedNames(
+        kPg, "int", "text", [this](const auto& b) { return Built(b, way()); },
+        [this](const SqlStatement& st) { return TryRun(st); },
+        [this](const std::string& sql) { return TryRun(sql); });
+}
+
+TEST_F(PostgresqlDialect, ExecParamsRefusesAFailedBuildWithItsReason) {
+    Run("CREATE TABLE refused" + conditions::DocColumns("int", "text"));
+    Run("INSERT INTO refused(id, owner, title, mark) VALUES(1, 1, 'a', 0), (2, 2, 'b', 0)");
+    conditions::CheckFailingBuilds(
+        kPg, "refused",
+        [this](const SqlStatement& st) {
+            std::string why;
+            PGresult* res = postgresql::ExecParams(conn_, st, &why);
+            EXPECT_EQ(res, nullptr);
+            PQclear(res);
+            return why;
+        },
+        [this](const std::string& sql) { return TryRun(sql); });
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, PostgresqlDialectBothWays,
