@@ -12,7 +12,22 @@
 //   - both builds fail for the same values, except for a NUL byte in a quoted
 //     text under SQLite and PostgreSQL, which fails the literal build only.
 //
-//   - a DELETE without a condition builds nothing, in every way.
+//   - a DELETE without a condition builds nothing, in every way;
+//   - a failed build says why: its reason is empty exactly when it has a text.
+//
+// Conditions of all kinds interleave in the order added: column
+// comparisons, IN lists and condition texts. An IN list writes its values
+// by its data type, none raw, leaving out at add time those whose text form
+// is empty; an empty list writes no value, and a list with values fails both
+// builds for a data type code outside 1 to 5 (and for a null, as every value
+// does). A condition text writes each slot's value by the value's kind: a
+// text as dtString, a number as dtNumber, a date or date-time as dtDate, a
+// boolean as dtBoolean; an empty text as '' or a Text parameter "", a null
+// as NULL in both builds and never a parameter, nothing fails both builds.
+// A text fails both builds for a lone brace, when its slots and values
+// differ in number, for a slot right against a name or a number, and, for a
+// dialect, where a slot stands inside the text's own quoted texts, quoted
+// names or comments as that dialect's engine reads them (see PlaceOfSlots).
 //
 // Names, custom conditions and raw texts never hold "?" or "$", so every one
 // of those in a statement with parameters is a placeholder. Where they hold
@@ -140,12 +155,219 @@ bool RawSpecial(const StoredValue& v) {
     return v.bDoNotTranslate && !v.varVal.IsNull() && Special(TextForm(v.varVal));
 }
 
+// The values of an IN list: nothing, nulls and empty texts among them.
+std::vector<SqlValue> AnyValues(FuzzInput& in) {
+    std::vector<SqlValue> values;
+    for (std::size_t n = in.Byte() % 6; n > 0; --n)
+        values.push_back(AnyValue(in));
+    return values;
+}
+
+// A value for a slot of a condition text, the kinds with rules of their own
+// (null, nothing, the empty text) more often than AnyValue gives them.
+SqlValue AnySlotValue(FuzzInput& in) {
+    switch (in.Byte() % 8) {
+        case 0:
+            return SqlValue::Null();
+        case 1:
+            return {};
+        case 2:
+            return "";
+        default:
+            return AnyValue(in);
+    }
+}
+
+// The "{}" slots of a condition text, read left to right: "{{" and "}}" are
+// braces, "{}" is a slot, and any other brace is a lone one (nullopt).
+std::optional<std::size_t> Slots(std::string_view s) {
+    std::size_t slots = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '{' && s[i] != '}') continue;
+        const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+        if (next == s[i]) {
+            ++i;
+        } else if (s[i] == '{' && next == '}') {
+            ++slots;
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return slots;
+}
+
+// A byte of a name or a number: letters, digits, "_" and the bytes of
+// multi-byte characters.
+bool NameByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+           u >= 0x80;
+}
+
+// Whether a slot of a well-formed text stands right against a name or a
+// number, which its value would run into ("{}1" makes $1 into $11, "a{}"
+// makes it part of the name a$1): that fails the build.
+bool SlotAgainstName(std::string_view s) {
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '{' && s[i] != '}') continue;
+        if (s[i] == '{' && s[i + 1] == '}' &&
+            ((i > 0 && NameByte(s[i - 1])) || (i + 2 < s.size() && NameByte(s[i + 2]))))
+            return true;
+        ++i;  // past a slot or a doubled brace
+    }
+    return false;
+}
+
+// Where the slots of a well-formed text stand as the dialect's engine reads
+// the text alone: all outside its quoted texts, quoted names and comments,
+// one at least inside one, or not sure, where the readings of the engines
+// part in ways not followed here: a backslash in a quoted text or name of
+// MySQL or PostgreSQL (an escape, or in E'...' one), a comment opened
+// inside a comment, MySQL's /*! ... */. The texts hold no "$", so no
+// dollar quote.
+//   quoted texts   '...', and "..." for MySQL       '' and "" stay inside
+//   quoted names   "...", `...` for SQLite and MySQL, [...] for SQLite
+//   comments       -- to the line's end (for MySQL only before a blank or a
+//                  control character), # for MySQL, /* ... */
+// An unclosed one runs to the end of the text.
+enum class SlotPlace { Outside, Inside, Unsure };
+SlotPlace PlaceOfSlots(std::string_view s, SqlDialect d) {
+    const bool mysql = d == SqlDialect::MySQL, sqlite = d == SqlDialect::SQLite;
+    const bool backslashes = mysql || d == SqlDialect::PostgreSQL;
+    std::vector<bool> inside(s.size(), false);
+    bool unsure = false;
+    const auto mark = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to && k < s.size(); ++k)
+            inside[k] = true;
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+        char close = 0;
+        if (c == '\'' || c == '"' || (c == '`' && (sqlite || mysql)))
+            close = c;
+        else if (c == '[' && sqlite)
+            close = ']';
+        if (close != 0) {
+            std::size_t j = i + 1;
+            for (; j < s.size(); ++j) {
+                if (s[j] == '\\' && backslashes && close != ']' && close != '`') unsure = true;
+                if (s[j] != close) continue;
+                if (close != ']' && j + 1 < s.size() && s[j + 1] == close) {
+                    ++j;
+                    continue;
+                }
+                break;
+            }
+            mark(i + 1, j);
+            i = j + 1;
+            continue;
+        }
+        const bool dashes =
+            c == '-' && next == '-' &&
+            (!mysql || i + 2 >= s.size() || static_cast<unsigned char>(s[i + 2]) <= ' ');
+        if (dashes || (c == '#' && mysql)) {
+            const std::size_t end = s.find('\n', i);
+            mark(i + 1, end);
+            if (end == std::string_view::npos) break;
+            i = end + 1;
+            continue;
+        }
+        if (c == '/' && next == '*') {
+            if (mysql && i + 2 < s.size() && (s[i + 2] == '!' || s[i + 2] == 'M')) unsure = true;
+            const std::size_t end = s.find("*/", i + 2);
+            const std::size_t inner = s.find("/*", i + 2);
+            if (inner < end) unsure = true;
+            mark(i + 1, end);
+            if (end == std::string_view::npos) break;
+            i = end + 2;
+            continue;
+        }
+        ++i;
+    }
+    if (unsure) return SlotPlace::Unsure;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '{' && s[i] != '}') continue;
+        if (s[i] == '{' && s[i + 1] == '}' && inside[i]) return SlotPlace::Inside;
+        ++i;
+    }
+    return SlotPlace::Outside;
+}
+
+// The text with a blank between every slot and a name or number byte right
+// before or after it, so that most texts build.
+std::string SlotsApart(std::string_view s) {
+    std::string out;
+    bool afterSlot = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+        if (s[i] == '{' && next == '}') {
+            if (!out.empty() && NameByte(out.back())) out += ' ';
+            out += "{}";
+            ++i;
+            afterSlot = true;
+            continue;
+        }
+        if (afterSlot && NameByte(s[i])) out += ' ';
+        afterSlot = false;
+        out += s[i];
+        if ((s[i] == '{' || s[i] == '}') && next == s[i]) out += s[++i];
+    }
+    return out;
+}
+
+// A condition text put together from pieces: slots, braces, lone braces,
+// quotes, comment starts and line ends, and raw bytes; mostly with its
+// slots kept apart from names and numbers. Never holds "?" or "$".
+std::string ConditionText(FuzzInput& in) {
+    // New pieces go at the end, so that the seeds keep theirs.
+    static const char* const kPieces[] = {
+        "{}",     "{}",   "{}",  " = ", " OR ",   "x",   "a.b", "{{",           "}}",
+        "{",      "}",    "'",   "--",  "'{}'",   "(",   ")",   " IN ({}, {})", "1",
+        " LIKE ", "{{}}", "\"",  "`",   "[",      "]",   "#",   "/*",           "*/",
+        "\n",     "\\",   "-- ", "E'",  "'%{}%'", "c{}", "{}1",
+    };
+    const std::uint8_t head = in.Byte();
+    std::string text;
+    for (std::size_t n = head % 8; n > 0; --n) {
+        const std::uint8_t b = in.Byte();
+        if (b < 224)
+            text += kPieces[b % std::size(kPieces)];
+        else
+            text += WithoutPlaceholders(std::string(in.Bytes(b % 8)));
+    }
+    return head < 128 ? SlotsApart(text) : text;
+}
+
+// The values for a text: one per slot, now and then one more or one less,
+// and for a text with a lone brace a few.
+std::vector<SqlValue> SlotValues(FuzzInput& in, std::string_view text) {
+    const std::optional<std::size_t> slots = Slots(text);
+    std::size_t count = slots ? *slots : in.Byte() % 3;
+    switch (in.Byte() % 8) {
+        case 6:
+            ++count;
+            break;
+        case 7:
+            count = count == 0 ? 1 : count - 1;
+            break;
+        default:
+            break;
+    }
+    std::vector<SqlValue> values;
+    for (; count > 0; --count)
+        values.push_back(AnySlotValue(in));
+    return values;
+}
+
 // ---- What the rules give --------------------------------------------------------
 
 // What one value becomes in a build for a dialect.
 struct Outcome {
     bool fails = false;                     // both builds fail
     bool nulByte = false;                   // only the literal build fails: a NUL in a quoted text
+    bool slotsUnsure = false;               // a condition text's slots may stand in its quotes
     std::optional<SqlParameter> parameter;  // else the value is written as is
 };
 
@@ -232,6 +454,118 @@ Outcome Expect(const StoredValue& v, SqlDialect d) {
     return o;
 }
 
+// One thing a build writes where a value may go, in written order: a value
+// written by its data type (a column comparison's, a SET item's, an INSERT
+// value, a value of an IN list), a condition text's slot value, written by
+// its kind, a condition that fails whatever its values hold, or a condition
+// text, before its values, which fails where a slot stands in its quotes.
+struct Item {
+    Item(StoredValue v) : value(std::move(v)) {}  // written by its data type
+
+    static Item Failing() {
+        Item it(StoredValue{SqlValue(), dtString, false});
+        it.fails = true;
+        return it;
+    }
+    // A slot's value: the data type its kind gives, which a null and
+    // nothing do not use.
+    static Item Slot(const SqlValue& v) {
+        SqlDataType type = dtString;
+        switch (v.kind()) {
+            case SqlValue::Kind::Integer:
+            case SqlValue::Kind::Real:
+                type = dtNumber;
+                break;
+            case SqlValue::Kind::Date:
+            case SqlValue::Kind::DateTime:
+                type = dtDate;
+                break;
+            case SqlValue::Kind::Boolean:
+                type = dtBoolean;
+                break;
+            default:
+                break;
+        }
+        Item it(StoredValue{SqlValue(v), type, false});
+        it.slot = true;
+        return it;
+    }
+
+    static Item Text(std::string_view text) {
+        Item it(StoredValue{SqlValue(), dtString, false});
+        it.text = text;
+        it.textHead = true;
+        return it;
+    }
+
+    StoredValue value;
+    bool slot = false;
+    bool fails = false;
+    bool textHead = false;
+    std::string text;  // of a text head
+};
+
+// What an IN list writes: nothing when no value is left once those whose
+// text form is empty are out, else a failure for an unknown data type
+// code, else each value by the list's data type.
+void AddInItems(std::vector<Item>& items, const std::vector<SqlValue>& values, SqlDataType type) {
+    std::vector<Item> kept;
+    for (const SqlValue& v : values)
+        if (v.IsNull() || !TextForm(v).empty())
+            kept.push_back(StoredValue{SqlValue(v), type, false});
+    if (kept.empty()) return;
+    if (type < dtString || type > dtBoolean) {
+        items.push_back(Item::Failing());
+        return;
+    }
+    items.insert(items.end(), kept.begin(), kept.end());
+}
+
+// What a condition text writes: a failure for a lone brace, for slots and
+// values that differ in number and for a slot against a name or a number,
+// else the text (for where its slots stand) and each value in its slot.
+void AddTextItems(std::vector<Item>& items, std::string_view text,
+                  const std::vector<SqlValue>& values) {
+    const std::optional<std::size_t> slots = Slots(text);
+    if (!slots || *slots != values.size() || SlotAgainstName(text)) {
+        items.push_back(Item::Failing());
+        return;
+    }
+    items.push_back(Item::Text(text));
+    for (const SqlValue& v : values)
+        items.push_back(Item::Slot(v));
+}
+
+// What one item becomes. A slot's value has the rules of its data type but
+// for three kinds: nothing fails, a null is NULL in both builds and no
+// parameter, and the empty text is a Text parameter "" whose literal is ''.
+Outcome ExpectItem(const Item& it, SqlDialect d, std::optional<std::string>& literal) {
+    literal.reset();
+    Outcome o;
+    if (it.fails) {
+        o.fails = true;
+        return o;
+    }
+    if (it.textHead) {
+        const SlotPlace place = PlaceOfSlots(it.text, d);
+        o.fails = place == SlotPlace::Inside;
+        o.slotsUnsure = place == SlotPlace::Unsure;
+        return o;
+    }
+    const SqlValue& v = it.value.varVal;
+    if (it.slot && v.IsNothing()) {
+        o.fails = true;
+        return o;
+    }
+    if (it.slot && v.IsNull()) return o;
+    if (it.slot && v.kind() == SqlValue::Kind::Text && v.text().empty()) {
+        o.parameter = SqlParameter{SqlParameter::Type::Text, ""};
+        literal = "''";
+        return o;
+    }
+    return Expect(it.value, d);
+}
+
 // The dialect's literal of a parameter of a value of type `type`.
 std::string ExpectedLiteral(const SqlParameter& p, SqlDataType type, SqlDialect d) {
     const auto quoted = [](std::string_view s) {
@@ -282,26 +616,36 @@ std::string Describe(SqlDialect d, const std::string& literal, const SqlStatemen
     return s;
 }
 
-// `written` are the values a build writes, in the order it writes them.
+// `written` are the items a build writes, in the order it writes them.
 // `noCondition`: a DELETE without a condition, which builds nothing.
 // `special`: the builder holds a Special raw text (see Special).
-void CheckDialect(SqlDialect d, const std::vector<StoredValue>& written, const std::string& literal,
+void CheckDialect(SqlDialect d, const std::vector<Item>& written, const SqlStatement& literalBuild,
                   const SqlStatement& st, bool noCondition, bool special) {
-    bool fails = noCondition, nulByte = false;
+    const std::string& literal = literalBuild.text;
+    bool fails = noCondition, nulByte = false, slotsUnsure = false;
     std::vector<SqlParameter> expected;
-    std::vector<const StoredValue*> sources;  // the value of each parameter
-    for (const StoredValue& v : written) {
-        const Outcome o = Expect(v, d);
+    std::vector<const Item*> sources;                     // the item of each parameter
+    std::vector<std::optional<std::string>> ownLiterals;  // where it is not RenderValue's
+    for (const Item& it : written) {
+        std::optional<std::string> own;
+        const Outcome o = ExpectItem(it, d, own);
         fails = fails || o.fails;
         nulByte = nulByte || o.nulByte;
+        slotsUnsure = slotsUnsure || o.slotsUnsure;
         if (o.parameter) {
             expected.push_back(*o.parameter);
-            sources.push_back(&v);
+            sources.push_back(&it);
+            ownLiterals.push_back(std::move(own));
         }
     }
     const auto check = [&](bool ok, const char* what) {
         if (!ok) Fail(what, Describe(d, literal, st));
     };
+    check(literalBuild.error.empty() != literal.empty(),
+          "a literal build's reason does not match its outcome");
+    // Where the model cannot tell whether a slot stands in a text's quotes,
+    // both builds may fail, but only together.
+    if (slotsUnsure && !fails && literal.empty() && Failed(st)) return;
     check(literal.empty() == (fails || nulByte), "the literal build fails for the wrong values");
     if (special && !fails && Failed(st)) return;
     check(st.text.empty() == fails, "the build with parameters fails for the wrong values");
@@ -317,12 +661,13 @@ void CheckDialect(SqlDialect d, const std::vector<StoredValue>& written, const s
     // count and numbering.
     std::vector<std::string> literals;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        const StoredValue& v = *sources[i];
+        const StoredValue& v = sources[i]->value;
         if (nulByte) {
             literals.push_back(Placeholder(d, i));
             continue;
         }
-        literals.push_back(RenderValue(v.varVal, v.eValDataType, false, d));
+        literals.push_back(ownLiterals[i] ? *ownLiterals[i]
+                                          : RenderValue(v.varVal, v.eValDataType, false, d));
         check(literals.back() == ExpectedLiteral(expected[i], v.eValDataType, d),
               "a value's literal is not the dialect's literal of its parameter");
     }
@@ -335,7 +680,7 @@ void CheckDialect(SqlDialect d, const std::vector<StoredValue>& written, const s
 // Checks one builder over every dialect: its literal builds, its builds with
 // parameters, and the build without a dialect (Builds.h).
 template <class Builder>
-void CheckBuilder(const Builder& b, const std::vector<StoredValue>& written, bool special,
+void CheckBuilder(const Builder& b, const std::vector<Item>& written, bool special,
                   bool noCondition = false) {
     const std::string plain = PlainBuild(b);
     const std::string standard = Built(b, SqlDialect::Standard, Way::Literal).text;
@@ -343,32 +688,60 @@ void CheckBuilder(const Builder& b, const std::vector<StoredValue>& written, boo
         Fail("the Standard dialect differs from the build without a dialect",
              "<" + plain + ">\n  Standard: <" + standard + ">");
     for (const SqlDialect d : kDialects)
-        CheckDialect(d, written, Built(b, d, Way::Literal).text, Built(b, d, Way::Parameters),
+        CheckDialect(d, written, Built(b, d, Way::Literal), Built(b, d, Way::Parameters),
                      noCondition, special);
 }
 
-// The values each builder writes, in the order it writes them: INSERT its
-// values; UPDATE its SET values, then its conditions' values unless a custom
-// condition hides them; SELECT and DELETE their conditions' values unless
-// the same.
+// The items each builder writes, in the order it writes them: INSERT its
+// values; UPDATE its SET values, then its conditions' items unless a custom
+// condition hides them; SELECT and DELETE their conditions' items unless
+// the same. The conditions of every kind are in the order added.
 struct Written {
-    std::vector<StoredValue> insertValues, updateSets, updateConditions, selectConditions,
+    std::vector<Item> insertValues, updateSets, updateConditions, selectConditions,
         deleteConditions;
+    std::size_t deleteConditionCount = 0;  // an IN list or text may write no item
     bool updateCustom = false, selectCustom = false, deleteCustom = false;
     bool insertSpecial = false, updateSpecial = false, selectSpecial = false, deleteSpecial = false;
 
-    std::vector<StoredValue> Update() const {
-        std::vector<StoredValue> out = updateSets;
+    std::vector<Item> Update() const {
+        std::vector<Item> out = updateSets;
         if (!updateCustom) out.insert(out.end(), updateConditions.begin(), updateConditions.end());
         return out;
     }
-    std::vector<StoredValue> Select() const {
-        return selectCustom ? std::vector<StoredValue>{} : selectConditions;
+    std::vector<Item> Select() const {
+        return selectCustom ? std::vector<Item>{} : selectConditions;
     }
-    std::vector<StoredValue> Delete() const {
-        return deleteCustom ? std::vector<StoredValue>{} : deleteConditions;
+    std::vector<Item> Delete() const {
+        return deleteCustom ? std::vector<Item>{} : deleteConditions;
     }
 };
+
+// An IN list's arguments but the names of a SELECT, read from the input.
+struct InStep {
+    std::string column;
+    std::vector<SqlValue> values;
+    SqlDataType type;
+    bool bNot;
+};
+InStep ReadIn(FuzzInput& in, bool& special) {
+    // A braced list is read left to right.
+    return {Noted(special, Name(in)), AnyValues(in), in.DataType(), in.Byte() % 2 == 1};
+}
+
+// A condition text and its values, read from the input.
+struct TextStep {
+    std::string text;
+    std::vector<SqlValue> values;
+};
+TextStep ReadText(FuzzInput& in, bool& special) {
+    TextStep s{Noted(special, ConditionText(in)), {}};
+    s.values = SlotValues(in, s.text);
+    return s;
+}
+
+// Where the step codes of the IN lists and condition texts start; the codes
+// below keep the steps they had before those came.
+constexpr std::uint8_t kListSteps = 225;
 
 }  // namespace
 
@@ -385,11 +758,62 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckBuilder(upd, w.Update(), w.updateSpecial);
         CheckBuilder(sel, w.Select(), w.selectSpecial);
         CheckBuilder(del, w.Delete(), w.deleteSpecial,
-                     !w.deleteCustom && w.deleteConditions.empty());
+                     !w.deleteCustom && w.deleteConditionCount == 0);
     };
 
     for (int step = 0; step < 128 && !in.empty(); ++step) {
-        switch (in.Byte() % 15) {
+        const std::uint8_t code = in.Byte();
+        if (code >= kListSteps) {
+            switch ((code - kListSteps) % 6) {
+                case 0: {
+                    InStep s = ReadIn(in, w.selectSpecial);
+                    const std::string ca = Noted(w.selectSpecial, Name(in)),
+                                      t = Noted(w.selectSpecial, Name(in)),
+                                      ta = Noted(w.selectSpecial, Name(in));
+                    if (!s.column.empty()) AddInItems(w.selectConditions, s.values, s.type);
+                    sel.AddConditionIn(s.column, std::move(s.values), s.type, s.bNot, ca, t, ta);
+                    break;
+                }
+                case 1: {
+                    InStep s = ReadIn(in, w.updateSpecial);
+                    if (!s.column.empty()) AddInItems(w.updateConditions, s.values, s.type);
+                    upd.AddConditionIn(s.column, std::move(s.values), s.type, s.bNot);
+                    break;
+                }
+                case 2: {
+                    InStep s = ReadIn(in, w.deleteSpecial);
+                    if (!s.column.empty()) {
+                        AddInItems(w.deleteConditions, s.values, s.type);
+                        ++w.deleteConditionCount;
+                    }
+                    del.AddConditionIn(s.column, std::move(s.values), s.type, s.bNot);
+                    break;
+                }
+                case 3: {
+                    TextStep s = ReadText(in, w.selectSpecial);
+                    if (!s.text.empty()) AddTextItems(w.selectConditions, s.text, s.values);
+                    sel.AddConditionText(s.text, std::move(s.values));
+                    break;
+                }
+                case 4: {
+                    TextStep s = ReadText(in, w.updateSpecial);
+                    if (!s.text.empty()) AddTextItems(w.updateConditions, s.text, s.values);
+                    upd.AddConditionText(s.text, std::move(s.values));
+                    break;
+                }
+                default: {
+                    TextStep s = ReadText(in, w.deleteSpecial);
+                    if (!s.text.empty()) {
+                        AddTextItems(w.deleteConditions, s.text, s.values);
+                        ++w.deleteConditionCount;
+                    }
+                    del.AddConditionText(s.text, std::move(s.values));
+                    break;
+                }
+            }
+            continue;
+        }
+        switch (code % 15) {
             case 0:
                 ins.AddTable(Noted(w.insertSpecial, Name(in)));
                 break;
@@ -510,7 +934,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         StoredValue v = AnyStoredValue(in);
                         w.deleteSpecial = w.deleteSpecial || RawSpecial(v);
                         del.AddConditionColumn(c, op, v.varVal, v.eValDataType, v.bDoNotTranslate);
-                        if (!c.empty()) w.deleteConditions.push_back(std::move(v));
+                        if (!c.empty()) {
+                            w.deleteConditions.push_back(std::move(v));
+                            ++w.deleteConditionCount;
+                        }
                         break;
                     }
                     case 2: {
@@ -523,6 +950,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     default:
                         del.ClearSQL();
                         w.deleteConditions.clear();
+                        w.deleteConditionCount = 0;
                         break;
                 }
                 break;

@@ -62,7 +62,7 @@ void AppendDate(Writer& out, const SqlValue& v, std::string_view text, const Ren
     const bool iso = r.rules->isoDates;
     // The engines' date types end at year 9999 and start at year 1.
     if (iso && (date.year < 1 || date.year > 9999)) {
-        char shown[16];
+        char shown[40];  // a year of up to 20 digits and a sign, as PutIsoDate writes it
         const char* const end = PutIsoDate(shown, date);
         throw RenderFailure("date outside years 1 to 9999",
                             "the date " + std::string(static_cast<const char*>(shown), end) +

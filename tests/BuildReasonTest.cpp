@@ -446,3 +446,23 @@ TEST(BuildReasonTest, EveryFailedBuildSaysWhy) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// The reason for a date outside years 1 to 9999 shows the date, whatever
+// its year: a date-time near the ends of its range has a year of 11 digits
+// and more.
+TEST(BuildReasonTest, ADateOfAYearOfManyDigitsIsShownWhole) {
+    clsSELECT s;
+    s.AddTable("t");
+    s.AddConditionColumn("d", opEqual,
+                         std::chrono::local_seconds{std::chrono::seconds{-9223372036854775807LL}},
+                         dtDate);
+    std::string why;
+    EXPECT_EQ("", s.BuildSELECT(SqlDialect::SQLite, why));
+    EXPECT_EQ("condition 1 (d): the date -292277022657-01-27 lies outside years 1 to 9999", why);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <tolvane/SqlRender.h>
+#include <tolvane/clsDELETE.h>
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
@@ -45,7 +46,6 @@ void PrintTo(const SqlParameter& p, std::ostream* os) {
 }  // namespace tolvane
 
 namespace {
-
 
 using namespace tolvane;
 using Type = SqlParameter::Type;
@@ -162,6 +162,107 @@ TEST(ParameterInvariantTest, CustomConditionHidesTheConditionsValues) {
               sel.BuildSELECTWithParameters(SqlDialect::PostgreSQL));
 }
 
+// Column comparisons, IN lists and condition texts number their
+// placeholders together, in the order they were added, after the SET items.
+TEST(ParameterInvariantTest, PostgreSqlNumbersEveryKindOfConditionInTheOrderAdded) {
+    using std::chrono::year;
+    clsSELECT sel;
+    sel.AddTable("t");
+    sel.AddSelectColumn("id");
+    sel.AddConditionText("a = {} OR b = {}", {"x", 5});  // before any comparison
+    sel.AddConditionColumn("c", opEqual, "y");
+    sel.AddConditionIn("d", {1, "", 2.5}, dtNumber);  // the empty text is left out
+    sel.AddConditionIn("e", {"p"}, dtString, true);
+    sel.AddConditionColumn("f", opGreater, 3, dtNumber);
+    sel.AddConditionText("g IS {} AND h = {} AND k = '{{}}'", {SqlValue::Null(), ""});
+    sel.AddConditionIn("m", {}, dtNumber);
+    EXPECT_EQ((SqlStatement{"SELECT id FROM t  WHERE (a = $1 OR b = $2) AND c = $3 AND d IN ($4, "
+                            "$5) AND e NOT IN ($6) AND f > $7 AND (g IS NULL AND h = $8 AND k = "
+                            "'{}') AND 1 = 0",
+                            {{Type::Text, "x"},
+                             {Type::Number, "5"},
+                             {Type::Text, "y"},
+                             {Type::Number, "1"},
+                             {Type::Number, "2.5"},
+                             {Type::Text, "p"},
+                             {Type::Number, "3"},
+                             {Type::Text, ""}}}),
+              sel.BuildSELECTWithParameters(SqlDialect::PostgreSQL));
+    EXPECT_EQ(
+        "SELECT id FROM t  WHERE (a = 'x' OR b = 5) AND c = 'y' AND d IN (1, 2.5) AND e NOT IN "
+        "('p') AND f > 3 AND (g IS NULL AND h = '' AND k = '{}') AND 1 = 0",
+        sel.BuildSELECT(SqlDialect::PostgreSQL));
+
+    clsUPDATE upd;
+    upd.AddTable("t", "a");
+    upd.AddUpdateColumn("v", "new");
+    upd.AddConditionIn("id", {3, 5}, dtNumber);
+    upd.AddConditionText("a.d > {}", {year{2024} / 3 / 1});
+    upd.AddConditionColumn("b", opEqual, true, dtBoolean);
+    EXPECT_EQ((SqlStatement{"UPDATE t AS a SET v = $1 WHERE a.id IN ($2, $3) AND (a.d > $4) AND "
+                            "a.b = $5",
+                            {{Type::Text, "new"},
+                             {Type::Number, "3"},
+                             {Type::Number, "5"},
+                             {Type::Date, "2024-03-01"},
+                             {Type::Boolean, "1"}}}),
+              upd.BuildUPDATEWithParameters(SqlDialect::PostgreSQL));
+    EXPECT_EQ(
+        "UPDATE t AS a SET v = 'new' WHERE a.id IN (3, 5) AND (a.d > '2024-03-01') AND a.b = TRUE",
+        upd.BuildUPDATE(SqlDialect::PostgreSQL));
+
+    clsDELETE del;
+    del.AddTable("t");
+    del.AddConditionColumn("k", opLess, 10, dtNumber);
+    del.AddConditionText("{} < t.n", {2.5});
+    del.AddConditionIn("s", {"a", SqlValue(), "b"}, dtString, true);
+    del.AddConditionColumn("z", opEqual, "q");
+    const std::vector<SqlParameter> parameters = {{Type::Number, "10"},
+                                                  {Type::Number, "2.5"},
+                                                  {Type::Text, "a"},
+                                                  {Type::Text, "b"},
+                                                  {Type::Text, "q"}};
+    EXPECT_EQ((SqlStatement{"DELETE FROM t WHERE t.k < $1 AND ($2 < t.n) AND t.s NOT IN ($3, $4) "
+                            "AND t.z = $5",
+                            parameters}),
+              del.BuildDELETEWithParameters(SqlDialect::PostgreSQL));
+    EXPECT_EQ((SqlStatement{"DELETE FROM t WHERE t.k < ? AND (? < t.n) AND t.s NOT IN (?, ?) AND "
+                            "t.z = ?",
+                            parameters}),
+              del.BuildDELETEWithParameters(SqlDialect::SQLite));
+}
+
+// A slot's value is written by its kind; a null is NULL in both builds and
+// never a parameter, and an empty text is '' or a Text parameter "".
+TEST(ParameterInvariantTest, SlotValuesBecomeParametersByTheirKind) {
+    using std::chrono::year;
+    const std::chrono::local_seconds noon{std::chrono::local_days{year{2024} / 2 / 29} +
+                                          std::chrono::hours{12}};
+    clsSELECT sel;
+    sel.AddTable("t");
+    sel.AddConditionText(
+        "v IN ({}, {}, {}, {}, {}, {}, {}, {}, {})",
+        {42, 0.5, "1,234.50", year{1984} / 7 / 4, noon, false, "it's", "", SqlValue::Null()});
+    EXPECT_EQ((SqlStatement{"SELECT  FROM t  WHERE (v IN ($1, $2, $3, $4, $5, $6, $7, $8, NULL))",
+                            {{Type::Number, "42"},
+                             {Type::Number, "0.5"},
+                             {Type::Text, "1,234.50"},  // a text, not a number
+                             {Type::Date, "1984-07-04"},
+                             {Type::Date, "2024-02-29"},
+                             {Type::Boolean, "0"},
+                             {Type::Text, "it's"},
+                             {Type::Text, ""}}}),
+              sel.BuildSELECTWithParameters(SqlDialect::PostgreSQL));
+    EXPECT_EQ(
+        "SELECT  FROM t  WHERE (v IN (42, 0.5, '1,234.50', '07/04/1984', '02/29/2024', 0, "
+        "'it''s', '', NULL))",
+        sel.BuildSELECT());
+    EXPECT_EQ(
+        "SELECT  FROM t  WHERE (v IN (42, 0.5, '1,234.50', '1984-07-04', '2024-02-29', FALSE, "
+        "'it''s', '', NULL))",
+        sel.BuildSELECT(SqlDialect::PostgreSQL));
+}
+
 // ---- Random builders -------------------------------------------------------------
 
 // A value with what the rules make of it, worked out by hand from them.
@@ -177,6 +278,7 @@ struct Entry {
         kLiteralNul,   // the literal build of SQLite and PostgreSQL only
         kNonStandard,  // both builds, every dialect but Standard
     } failure = kNever;
+    const char* literal = nullptr;  // the literal build's text, where RenderValue's is not
 };
 
 const std::vector<Entry>& Entries() {
@@ -224,12 +326,50 @@ const std::vector<Entry>& Entries() {
     return entries;
 }
 
+// The values a condition text's slot writes by rules of their own.
+const std::vector<Entry>& SlotEntries() {
+    static const std::vector<Entry> entries = {
+        {"empty text in a slot", "", dtString, false, SqlParameter{Type::Text, ""}, Entry::kNever,
+         "''"},
+        {"null in a slot", SqlValue::Null(), dtString, false, std::nullopt},  // NULL, both builds
+        {"nothing in a slot", SqlValue(), dtString, false, std::nullopt, Entry::kAlways},
+    };
+    return entries;
+}
+
+// A condition that fails both builds whatever its values: an IN list with
+// values and an unknown data type code, a condition text with a lone brace
+// or with slots and values that differ in number, a DELETE without any
+// condition.
+const Entry& FailingCondition() {
+    static const Entry entry{"failing condition", SqlValue(),    dtString, false,
+                             std::nullopt,        Entry::kAlways};
+    return entry;
+}
+
+// The data type a slot writes a value of this kind by.
+SqlDataType KindType(const SqlValue& v) {
+    switch (v.kind()) {
+        case SqlValue::Kind::Integer:
+        case SqlValue::Kind::Real:
+            return dtNumber;
+        case SqlValue::Kind::Date:
+        case SqlValue::Kind::DateTime:
+            return dtDate;
+        case SqlValue::Kind::Boolean:
+            return dtBoolean;
+        default:
+            return dtString;
+    }
+}
+
 // One builder filled at random, with the values it writes in written order.
 struct RandomBuild {
     std::string description;  // the calls, for failure messages
-    // A raw piece (a name, a raw value) holds an apostrophe, which the engine
-    // reads as the start or end of a quoted text: placeholders may then hide
-    // in it, and a build with parameters may fail for that.
+    // A raw piece (a name, a raw value, a condition text) holds an
+    // apostrophe, which the engine reads as the start or end of a quoted
+    // text: placeholders may then hide in it, and a build with parameters
+    // may fail for that.
     bool rawQuote = false;
     std::vector<const Entry*> written;
     std::function<std::string()> plain;
@@ -261,9 +401,36 @@ class Filler {
         quoted_ = quoted_ || (e.raw && e.value.text().find('\'') != std::string_view::npos);
         return e;
     }
-    // Whether a name or raw value handed out since the last call held an
-    // apostrophe.
+    // An entry of the data type, none raw: what an IN list of that type
+    // takes. Codes 0 and 6 have one each.
+    const Entry& EntryOfType(SqlDataType type) {
+        std::vector<const Entry*> of;
+        for (const Entry& e : Entries())
+            if (e.type == type && !e.raw) of.push_back(&e);
+        return *of[Below(of.size())];
+    }
+    // An entry whose data type is the one its value's kind gives, or one of
+    // the values with a slot's own rules: what a condition text's slot
+    // takes, with the same outcome.
+    const Entry& SlotEntry() {
+        std::vector<const Entry*> of;
+        for (const Entry& e : Entries())
+            if (!e.raw && !e.value.IsNull() && !EmptyTextForm(e.value) &&
+                e.type == KindType(e.value))
+                of.push_back(&e);
+        for (const Entry& e : SlotEntries())
+            of.push_back(&e);
+        return *of[Below(of.size())];
+    }
+    static bool EmptyTextForm(const SqlValue& v) {
+        return v.IsNothing() || (v.kind() == SqlValue::Kind::Text && v.text().empty());
+    }
+    // Whether a name or raw value handed out, or a raw text noted, since the
+    // last call held an apostrophe.
     bool TakeQuoted() { return std::exchange(quoted_, false); }
+    void NoteQuoted(std::string_view raw) {
+        quoted_ = quoted_ || raw.find('\'') != std::string_view::npos;
+    }
     SqlOperator AnyOperator() { return static_cast<SqlOperator>(Below(11)); }  // 0 to 10
 
   private:
@@ -289,6 +456,110 @@ RandomBuild RandomInsert(Filler& f) {
     return r;
 }
 
+// Adds up to four WHERE conditions of every kind, interleaved at random:
+// column comparisons through addColumn(column, entry), IN lists through
+// addIn(column, values, type, bNot), and condition texts. Gives the entries
+// they write, in the order added, and counts the conditions stored.
+template <class Builder, class AddColumn, class AddIn>
+std::vector<const Entry*> AddConditions(Filler& f, Builder& b, RandomBuild& r, std::size_t& stored,
+                                        AddColumn&& addColumn, AddIn&& addIn) {
+    static constexpr SqlDataType kTypes[] = {dtString,
+                                             dtNumber,
+                                             dtDate,
+                                             dtStandard,
+                                             dtBoolean,
+                                             static_cast<SqlDataType>(0),
+                                             static_cast<SqlDataType>(6)};
+    std::vector<const Entry*> written;
+    for (std::size_t n = f.Below(5); n > 0; --n) {
+        const std::size_t kind = f.Below(3);
+        if (kind == 0) {
+            const Entry& e = f.AnyEntry();
+            const std::string column = f.AnyName();
+            addColumn(column, e);
+            if (column.empty()) continue;
+            ++stored;
+            written.push_back(&e);
+            r.description += std::string(" condition<") + e.name + ">";
+        } else if (kind == 1) {
+            const SqlDataType type = kTypes[f.Below(std::size(kTypes))];
+            const bool known = type >= dtString && type <= dtBoolean;
+            std::vector<SqlValue> values;
+            std::vector<const Entry*> kept;  // the values left once empty ones are out
+            r.description += " in" + std::to_string(type) + "<";
+            for (std::size_t m = f.Below(4); m > 0; --m) {
+                const Entry& e = f.EntryOfType(type);
+                values.push_back(e.value);
+                if (!Filler::EmptyTextForm(e.value)) kept.push_back(&e);
+                r.description += std::string(e.name) + ",";
+            }
+            r.description += ">";
+            const std::string column = f.AnyName();
+            addIn(column, std::move(values), type, f.Below(2) == 0);
+            if (column.empty()) continue;
+            ++stored;
+            if (!known && !kept.empty())
+                written.push_back(&FailingCondition());
+            else
+                written.insert(written.end(), kept.begin(), kept.end());
+        } else {
+            const std::size_t slots = f.Below(4);
+            std::string text = slots == 0 ? "c IS NULL" : "c = {}";
+            for (std::size_t i = 1; i < slots; ++i)
+                text += " OR c = {}";
+            std::size_t count = slots;
+            bool fails = false;
+            switch (f.Below(10)) {
+                case 0:
+                    ++count;
+                    fails = true;
+                    break;
+                case 1:
+                    count = count == 0 ? 1 : count - 1;
+                    fails = true;
+                    break;
+                case 2:
+                    text += f.Below(2) == 0 ? " {" : " }";
+                    fails = true;
+                    break;
+                case 3:
+                    text += " OR c = '{{}}'";  // braces in quotes
+                    break;
+                case 4:
+                    text += " OR c LIKE '%{}%'";  // a slot in quotes
+                    ++count;
+                    fails = true;
+                    break;
+                case 5:
+                    text += " OR c{} = 1";  // a slot against a name
+                    ++count;
+                    fails = true;
+                    break;
+                default:
+                    break;
+            }
+            std::vector<SqlValue> values;
+            std::vector<const Entry*> slotted;
+            r.description += " text[" + text + "]<";
+            for (; count > 0; --count) {
+                const Entry& e = f.SlotEntry();
+                values.push_back(e.value);
+                slotted.push_back(&e);
+                r.description += std::string(e.name) + ",";
+            }
+            r.description += ">";
+            f.NoteQuoted(text);
+            b.AddConditionText(text, std::move(values));
+            ++stored;
+            if (fails)
+                written.push_back(&FailingCondition());
+            else
+                written.insert(written.end(), slotted.begin(), slotted.end());
+        }
+    }
+    return written;
+}
+
 RandomBuild RandomUpdate(Filler& f) {
     auto b = std::make_shared<clsUPDATE>();
     RandomBuild r;
@@ -303,15 +574,15 @@ RandomBuild RandomUpdate(Filler& f) {
         r.written.push_back(&e);
         r.description += std::string(" set<") + e.name + ">";
     }
-    std::vector<const Entry*> conditions;
-    for (std::size_t n = f.Below(4); n > 0; --n) {
-        const Entry& e = f.AnyEntry();
-        const std::string column = f.AnyName();
-        b->AddConditionColumn(column, f.AnyOperator(), e.value, e.type, e.raw);
-        if (column.empty()) continue;
-        conditions.push_back(&e);
-        r.description += std::string(" condition<") + e.name + ">";
-    }
+    std::size_t stored = 0;
+    const std::vector<const Entry*> conditions = AddConditions(
+        f, *b, r, stored,
+        [&](const std::string& column, const Entry& e) {
+            b->AddConditionColumn(column, f.AnyOperator(), e.value, e.type, e.raw);
+        },
+        [&](const std::string& column, std::vector<SqlValue> values, SqlDataType type, bool bNot) {
+            b->AddConditionIn(column, std::move(values), type, bNot);
+        });
     if (f.Below(5) == 0) {
         b->AddCustomCondition("x = 1");
         r.description += " custom";
@@ -330,20 +601,49 @@ RandomBuild RandomSelect(Filler& f) {
         b->AddTable(f.AnyName(), f.AnyName());
     for (std::size_t n = f.Below(3); n > 0; --n)
         b->AddSelectColumn(f.AnyName(), f.AnyName(), f.AnyName(), f.AnyName());
-    std::vector<const Entry*> conditions;
-    for (std::size_t n = f.Below(5); n > 0; --n) {
-        const Entry& e = f.AnyEntry();
-        const std::string column = f.AnyName();
-        b->AddConditionColumn(column, f.AnyOperator(), e.value, e.type, e.raw, f.AnyName(),
+    std::size_t stored = 0;
+    const std::vector<const Entry*> conditions = AddConditions(
+        f, *b, r, stored,
+        [&](const std::string& column, const Entry& e) {
+            b->AddConditionColumn(column, f.AnyOperator(), e.value, e.type, e.raw, f.AnyName(),
+                                  f.AnyName());
+        },
+        [&](const std::string& column, std::vector<SqlValue> values, SqlDataType type, bool bNot) {
+            b->AddConditionIn(column, std::move(values), type, bNot, f.AnyName(), f.AnyName(),
                               f.AnyName());
-        if (column.empty()) continue;
-        conditions.push_back(&e);
-        r.description += std::string(" condition<") + e.name + ">";
-    }
+        });
     if (f.Below(2) == 0) b->AddOrderColumn(f.AnyName(), f.AnyName(), f.AnyName());
     if (f.Below(5) == 0) {
         b->AddCustomCondition("x = 1");
         r.description += " custom";
+    } else {
+        r.written = conditions;
+    }
+    r.rawQuote = f.TakeQuoted();
+    SetBuilds(r, b);
+    return r;
+}
+
+RandomBuild RandomDelete(Filler& f) {
+    auto b = std::make_shared<clsDELETE>();
+    RandomBuild r;
+    const std::string table = f.AnyName(), alias = f.AnyName();
+    b->AddTable(table, alias);
+    r.description = "table<" + table + "> alias<" + alias + ">";
+    std::size_t stored = 0;
+    const std::vector<const Entry*> conditions = AddConditions(
+        f, *b, r, stored,
+        [&](const std::string& column, const Entry& e) {
+            b->AddConditionColumn(column, f.AnyOperator(), e.value, e.type, e.raw);
+        },
+        [&](const std::string& column, std::vector<SqlValue> values, SqlDataType type, bool bNot) {
+            b->AddConditionIn(column, std::move(values), type, bNot);
+        });
+    if (f.Below(5) == 0) {
+        b->AddCustomCondition("x = 1");
+        r.description += " custom";
+    } else if (stored == 0) {
+        r.written.push_back(&FailingCondition());  // no DELETE of every row by accident
     } else {
         r.written = conditions;
     }
@@ -367,10 +667,13 @@ void CheckInvariant(const RandomBuild& r) {
             if (!e->parameter) continue;
             expected.push_back(*e->parameter);
             literals.push_back(fails || literalFails ? std::string()
+                               : e->literal          ? std::string(e->literal)
                                                      : RenderValue(e->value, e->type, false, d));
         }
-        const std::string literal = r.built(d, Way::Literal).text;
+        const SqlStatement literalBuild = r.built(d, Way::Literal);
+        const std::string& literal = literalBuild.text;
         const SqlStatement st = r.built(d, Way::Parameters);
+        EXPECT_EQ(literal.empty(), !literalBuild.error.empty()) << literalBuild.error;
         if (fails) {
             EXPECT_EQ("", literal);
             EXPECT_TRUE(Failed(st));
@@ -379,6 +682,7 @@ void CheckInvariant(const RandomBuild& r) {
         if (r.rawQuote && Failed(st)) continue;  // see RandomBuild::rawQuote
         EXPECT_EQ(expected, st.parameters);
         ASSERT_FALSE(st.text.empty());
+        EXPECT_EQ("", st.error);
         if (literalFails) {
             EXPECT_EQ("", literal);
             continue;
@@ -392,10 +696,11 @@ void CheckInvariant(const RandomBuild& r) {
 TEST(ParameterInvariantTest, HoldsForRandomBuilders) {
     constexpr std::uint64_t kSeed = 20261222;
     Filler f(kSeed);
-    for (int i = 0; i < 3000; ++i) {
-        RandomBuild r = i % 3 == 0   ? RandomInsert(f)
-                        : i % 3 == 1 ? RandomUpdate(f)
-                                     : RandomSelect(f);
+    for (int i = 0; i < 4000; ++i) {
+        RandomBuild r = i % 4 == 0   ? RandomInsert(f)
+                        : i % 4 == 1 ? RandomUpdate(f)
+                        : i % 4 == 2 ? RandomSelect(f)
+                                     : RandomDelete(f);
         SCOPED_TRACE("seed " + std::to_string(kSeed) + ", builder " + std::to_string(i) + ":" +
                      r.description);
         CheckInvariant(r);

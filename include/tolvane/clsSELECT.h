@@ -115,7 +115,8 @@ class TOLVANE_API clsSELECT {
     // is empty is left out now, as clsINSERT::AddValue does. A list empty at
     // build time is written "1 = 0" (IN) or "1 = 1" (NOT IN), since "IN ()"
     // is no SQL. With parameters every value is a placeholder. The build
-    // fails for a null value and for a data type code outside 1 to 5.
+    // fails for a null value and, when it holds values, for a data type code
+    // outside 1 to 5.
     // Throws std::overflow_error as AddConditionColumn does.
     void AddConditionIn(std::string_view strConditionColumnName, std::vector<SqlValue> values,
                         SqlDataType eValDataType = dtString, bool bNot = false,
