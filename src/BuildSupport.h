@@ -363,6 +363,31 @@ inline ListCondition ConditionText(std::string_view text, std::vector<SqlValue> 
     return {ListCondition::Kind::Text, dtString, position, std::string(text), std::move(values)};
 }
 
+// Sets the one table of UPDATE and DELETE (see ReplaceTable), noting
+// whether its name or alias may hold a placeholder.
+inline void SetTable(std::string& name, std::string& alias, bool& rawMayHoldPlaceholders,
+                     std::string_view newName, std::string_view newAlias) {
+    ReplaceTable(name, alias, newName, newAlias);
+    rawMayHoldPlaceholders = rawMayHoldPlaceholders || AnyMayHoldPlaceholders(newName, newAlias);
+}
+
+// Adds a column comparison to a builder whose conditions name a column of
+// its one table (UPDATE, DELETE), with the bytes it writes but the table
+// prefix, and whether its column or raw value may hold a placeholder.
+template <class Conditions>
+void AddTableCondition(Conditions& conditions, std::size_t& bytes, bool& rawMayHoldPlaceholders,
+                       std::string_view column, SqlOperator eOperator, SqlValue&& varVal,
+                       SqlDataType eValDataType, bool bDoNotTranslate) {
+    const std::size_t size = SizeOf(".", column, kAnd) + ComparisonSize(eOperator, varVal);
+    const bool raw = AnyMayHoldPlaceholders(column) || MayHoldPlaceholders(varVal, bDoNotTranslate);
+    ReserveFirst(conditions);
+    conditions.push_back(
+        {std::string(column),
+         Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
+    bytes += size;
+    rawMayHoldPlaceholders = rawMayHoldPlaceholders || raw;
+}
+
 // Adds a list condition to a builder whose conditions name a column of its
 // one table (UPDATE, DELETE), with the bytes it writes but the table prefix
 // (counted per condition at build time) and whether it holds what may be a

@@ -22,9 +22,7 @@ clsUPDATE& clsUPDATE::operator=(const clsUPDATE& other) {
 
 void clsUPDATE::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
     if (strTableName.empty()) return;
-    detail::ReplaceTable(tableName_, tableAlias_, strTableName, strTableAlias);
-    rawMayHoldPlaceholders_ =
-        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strTableName, strTableAlias);
+    detail::SetTable(tableName_, tableAlias_, rawMayHoldPlaceholders_, strTableName, strTableAlias);
 }
 
 void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
@@ -39,16 +37,9 @@ void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    SqlValue&& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
-    const std::size_t size = SizeOf(".", strConditionColumnName, detail::kAnd) +
-                             detail::ComparisonSize(eOperator, varVal);
-    const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName) ||
-                     detail::MayHoldPlaceholders(varVal, bDoNotTranslate);
-    detail::ReserveFirst(conditions_);
-    conditions_.push_back(
-        {std::string(strConditionColumnName),
-         detail::Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
-    conditionBytes_ += size;
-    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+    detail::AddTableCondition(conditions_, conditionBytes_, rawMayHoldPlaceholders_,
+                              strConditionColumnName, eOperator, std::move(varVal), eValDataType,
+                              bDoNotTranslate);
 }
 
 void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, const SqlValue& varVal,
