@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -403,5 +404,29 @@ void AddTableListCondition(Lists& lists, std::size_t& bytes, bool& rawMayHoldPla
     bytes += size;
     rawMayHoldPlaceholders = rawMayHoldPlaceholders || raw;
 }
+
+// ---- RETURNING ------------------------------------------------------------
+
+inline constexpr std::string_view kReturning = " RETURNING ";
+
+// The statements that may end in a RETURNING clause.
+enum class ReturningStatement : std::uint8_t { Insert, Update, Delete, AliasedDelete };
+
+// Appends a RETURNING column (a raw name) to `columns`, with the bytes it
+// writes and whether it may hold a placeholder. Ignored when empty.
+inline void AddReturning(std::vector<std::string>& columns, std::size_t& bytes,
+                         bool& rawMayHoldPlaceholders, std::string_view column) {
+    if (column.empty()) return;
+    ReserveFirst(columns);
+    columns.emplace_back(column);
+    bytes += SizeOf(kReturning, column);
+    rawMayHoldPlaceholders = rawMayHoldPlaceholders || AnyMayHoldPlaceholders(column);
+}
+
+// Writes " RETURNING " and the columns, ", " between them, at the end of a
+// statement; nothing without columns. Fails where the dialect's engine has
+// no RETURNING on `statement`.
+void AppendReturning(Writer& out, const std::vector<std::string>& columns,
+                     ReturningStatement statement, const DialectRules& rules);
 
 }  // namespace tolvane::detail

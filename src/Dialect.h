@@ -46,6 +46,13 @@ struct DialectRules {
     // form, the only one of its engine that takes an alias).
     enum class DeleteAlias : std::uint8_t { Plain, As, NamedTarget };
 
+    // How SELECT writes a row limit: " LIMIT m OFFSET n", or the SQL:2008
+    // " OFFSET n ROWS FETCH FIRST m ROWS ONLY".
+    enum class RowLimit : std::uint8_t { LimitOffset, FetchFirst };
+    // Which statements take a RETURNING clause: INSERT, UPDATE and DELETE;
+    // or INSERT and a DELETE of one table named without an alias.
+    enum class Returning : std::uint8_t { All, InsertAndPlainDelete };
+
     std::string_view name;  // in reasons: "SQLite"
     char identifierQuote;   // the quote of a quoted name
     Quote quote;
@@ -64,6 +71,9 @@ struct DialectRules {
     // SET columns prefixed with the table's alias or name.
     bool qualifiedSetColumns;
     DeleteAlias deleteAlias;
+    bool fullJoin;  // FULL JOIN
+    RowLimit rowLimit;
+    Returning returning;
     Lexis lexis;
 };
 

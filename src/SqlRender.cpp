@@ -425,6 +425,23 @@ std::size_t ListConditionSize(const ListCondition& c) noexcept {
     return size;
 }
 
+void AppendReturning(Writer& out, const std::vector<std::string>& columns,
+                     ReturningStatement statement, const DialectRules& rules) {
+    if (columns.empty()) return;
+    if (rules.returning == DialectRules::Returning::InsertAndPlainDelete &&
+        statement != ReturningStatement::Insert && statement != ReturningStatement::Delete)
+        throw RenderFailure("no RETURNING",
+                            std::string(rules.name) +
+                                (statement == ReturningStatement::Update
+                                     ? " has no RETURNING on UPDATE (MariaDB takes it on INSERT "
+                                       "and on a DELETE of one table)"
+                                     : " takes RETURNING on a DELETE only without a table alias "
+                                       "(the form with one is a multi-table DELETE)"));
+    out.append(kReturning);
+    AppendList(out, columns, ", ", "returning list",
+               [](Writer& o, const std::string& c) { o.append(c); });
+}
+
 }  // namespace detail
 
 std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType, bool bDoNotTranslate) {

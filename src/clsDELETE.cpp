@@ -63,10 +63,16 @@ void clsDELETE::AddCustomCondition(std::string_view strCustomCondition) {
         rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strCustomCondition);
 }
 
+void clsDELETE::AddReturningColumn(std::string_view strColumnName) {
+    detail::AddReturning(returning_, returningBytes_, rawMayHoldPlaceholders_, strColumnName);
+}
+
 void clsDELETE::ClearSQL() {
+    returning_.clear();
     conditions_.clear();
     listConditions_.clear();
     conditionBytes_ = 0;
+    returningBytes_ = 0;
 }
 
 void clsDELETE::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
@@ -89,7 +95,7 @@ void clsDELETE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
             : 0;
     detail::Writer out(
         sql, SizeOf(kDelete, tableAlias_, " ", kFrom, tableName_, aliasKeyword, tableAlias_) +
-                 detail::WhereSize(customCondition_, conditionBytes));
+                 detail::WhereSize(customCondition_, conditionBytes) + returningBytes_);
     if (rendering.parameters && customCondition_.empty())
         rendering.parameters->reserve(conditions_.size());
 
@@ -109,6 +115,10 @@ void clsDELETE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
         [prefix](const auto& e) {
             return e.column.empty() ? std::string() : std::string(prefix) + "." + e.column;
         });
+    detail::AppendReturning(
+        out, returning_,
+        (aliased ? detail::ReturningStatement::AliasedDelete : detail::ReturningStatement::Delete),
+        *rendering.rules);
     out.Finish();
 }
 

@@ -1,5 +1,6 @@
 #include <tolvane/clsINSERT.h>
 
+#include <string>
 #include <utility>
 
 #include "BuildSupport.h"
@@ -12,6 +13,7 @@ using detail::SizeOf;
 constexpr std::string_view kInsertInto = "INSERT INTO ";
 constexpr std::string_view kValues = " VALUES(";
 constexpr std::string_view kSeparator = ", ";
+constexpr std::string_view kRowSeparator = "), (";
 
 }  // namespace
 
@@ -55,6 +57,18 @@ void clsINSERT::AddColumn(std::string_view strColumnName) {
         rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName);
 }
 
+void clsINSERT::AddRow() {
+    const std::size_t start = rowEnds_.empty() ? 0 : rowEnds_.back();
+    if (values_.size() == start) return;
+    detail::ReserveFirst(rowEnds_);
+    rowEnds_.push_back(values_.size());
+    listBytes_ += SizeOf(kRowSeparator);
+}
+
+void clsINSERT::AddReturningColumn(std::string_view strColumnName) {
+    detail::AddReturning(returning_, listBytes_, rawMayHoldPlaceholders_, strColumnName);
+}
+
 void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
     detail::Writer out(sql, SizeOf(kInsertInto, tableName_, "()", kValues, ")") + listBytes_);
     if (rendering.parameters) rendering.parameters->reserve(values_.size());
@@ -67,14 +81,46 @@ void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     }
     if (!values_.empty()) {
         out.append(kValues);
-        detail::AppendList(
-            out, values_, kSeparator, "value list",
-            [&](detail::Writer& o, const InsertValueEntry& v) {
-                detail::AppendValue(o, v, rendering);
-            },
-            [](std::size_t i, const InsertValueEntry&) { return detail::Place("value", i); });
+        const std::size_t ended = rowEnds_.empty() ? 0 : rowEnds_.back();
+        const bool rows = rowEnds_.size() + (values_.size() > ended ? 1 : 0) > 1;
+        if (!rows) {
+            detail::AppendList(
+                out, values_, kSeparator, "value list",
+                [&](detail::Writer& o, const InsertValueEntry& v) {
+                    detail::AppendValue(o, v, rendering);
+                },
+                [](std::size_t i, const InsertValueEntry&) { return detail::Place("value", i); });
+        } else {
+            // Rows: "VALUES(" row "), (" row ... ")", all of the first's width.
+            detail::CheckListLength(values_.size(), "value list");
+            const std::size_t width = rowEnds_.front();
+            const std::size_t rowCount = rowEnds_.size() + (values_.size() > ended ? 1 : 0);
+            std::size_t begin = 0;
+            for (std::size_t row = 0; row < rowCount; ++row) {
+                const std::size_t end = row < rowEnds_.size() ? rowEnds_[row] : values_.size();
+                if (end - begin != width)
+                    throw detail::RenderFailure("rows of different lengths",
+                                                detail::Place("row", row) + " holds " +
+                                                    detail::Count(end - begin, "value") +
+                                                    " where row 1 holds " + std::to_string(width));
+                if (row != 0) out.append(kRowSeparator);
+                for (std::size_t i = begin; i < end; ++i) {
+                    if (i != begin) out.append(kSeparator);
+                    try {
+                        detail::AppendValue(out, values_[i], rendering);
+                    } catch (const SqlRenderError& e) {
+                        throw detail::RenderFailure(e.what(),
+                                                    detail::Place("row", row) + ", " +
+                                                        detail::Place("value", i - begin) + ": " +
+                                                        detail::ReasonOf(e));
+                    }
+                }
+                begin = end;
+            }
+        }
         out.push_back(')');
     }
+    detail::AppendReturning(out, returning_, detail::ReturningStatement::Insert, *rendering.rules);
     out.Finish();
 }
 
@@ -102,6 +148,8 @@ SqlStatement clsINSERT::BuildINSERTWithParameters(SqlDialect dialect) const {
 void clsINSERT::ClearSQL() {
     columns_.clear();
     values_.clear();
+    rowEnds_.clear();
+    returning_.clear();
     listBytes_ = 0;
 }
 

@@ -1,6 +1,8 @@
 #include <tolvane/clsSELECT.h>
 
+#include <charconv>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "BuildSupport.h"
@@ -21,6 +23,30 @@ constexpr std::string_view kColumnSeparator = ", ";
 constexpr std::string_view kTableSeparator = ",  ";
 constexpr std::string_view kAscending = " ASC";
 constexpr std::string_view kDescending = " DESC";
+constexpr std::string_view kJoin = " JOIN ";
+constexpr std::string_view kOn = " ON ";
+constexpr std::string_view kLimit = " LIMIT ";
+constexpr std::string_view kOffset = " OFFSET ";
+constexpr std::string_view kRows = " ROWS";
+constexpr std::string_view kFetchFirst = " FETCH FIRST ";
+constexpr std::string_view kRowsOnly = " ROWS ONLY";
+
+// The keyword of a join code, "" for a code outside the table.
+std::string_view JoinKeyword(SqlJoin eJoinType) noexcept {
+    switch (eJoinType) {
+        case jnInner:
+            return "INNER";
+        case jnLeft:
+            return "LEFT";
+        case jnRight:
+            return "RIGHT";
+        case jnFull:
+            return "FULL";
+        case jnCross:
+            return "CROSS";
+    }
+    return {};
+}
 
 // Up to this many tables a search walks the list; past it the tables are
 // indexed by name and by alias, so that a search stays constant time at
@@ -32,6 +58,71 @@ constexpr std::size_t kIndexedTables = 8;
 // overflows when it runs past the last table without a match.
 using detail::kTableSearchLimit;
 
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+// The first entry of a table list (FROM or joined tables) whose name (or
+// alias) is exactly `text`, or kNotFound; past kIndexedTables entries, by
+// their index.
+template <class Tables>
+std::size_t FindFirst(const Tables& tables, const detail::FirstTableIndex& byNameIndex,
+                      const detail::FirstTableIndex& byAliasIndex, std::string_view text,
+                      bool byName) noexcept {
+    if (tables.size() > kIndexedTables) {
+        const detail::FirstTableIndex& index = byName ? byNameIndex : byAliasIndex;
+        const auto found = index.find(text);
+        return found == index.end() ? kNotFound : found->second;
+    }
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const auto& t = tables[i];
+        if ((byName ? t.name : t.alias) == text) return i;
+    }
+    return kNotFound;
+}
+
+// Keeps a table list's index in step after an entry was appended to it: the
+// whole list is indexed once it grows past kIndexedTables (into new maps
+// first), then each new entry. First added wins: a later table with the
+// same name or alias is listed but never found. Running out of memory
+// throws with the index as it was; the caller then takes the entry out.
+template <class Tables>
+void IndexLast(const Tables& tables, detail::FirstTableIndex& byName,
+               detail::FirstTableIndex& byAlias) {
+    const std::size_t pos = tables.size() - 1;
+    if (pos < kIndexedTables) return;
+    if (pos == kIndexedTables) {
+        detail::FirstTableIndex names;
+        detail::FirstTableIndex aliases;
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            const auto& t = tables[i];
+            names.try_emplace(t.name, i);
+            if (!t.alias.empty()) aliases.try_emplace(t.alias, i);
+        }
+        byName.swap(names);
+        byAlias.swap(aliases);
+        return;
+    }
+    const auto& added = tables.back();
+    bool nameIndexed = false;
+    try {
+        if (!byName.contains(added.name)) {
+            byName.try_emplace(added.name, pos);
+            nameIndexed = true;
+        }
+        if (!added.alias.empty() && !byAlias.contains(added.alias))
+            byAlias.try_emplace(added.alias, pos);
+    } catch (...) {
+        if (nameIndexed) byName.erase(added.name);
+        throw;
+    }
+}
+
+// A row limit's number, written as an integer whatever the locale.
+void AppendInteger(detail::Writer& out, std::int64_t n) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
 }  // namespace
 
 clsSELECT& clsSELECT::operator=(const clsSELECT& other) {
@@ -41,47 +132,26 @@ clsSELECT& clsSELECT::operator=(const clsSELECT& other) {
 std::size_t clsSELECT::ResolveTable(std::string_view strTableName,
                                     std::string_view strTableAlias) const {
     if (strTableName.empty() && strTableAlias.empty()) return kNoTable;
-    const std::size_t count = tables_.size();
+    const std::size_t count = tables_.size() + joins_.size();
     if (count > kTableSearchLimit) throw std::overflow_error("table search overflow");
     // A given name decides alone: a failed name search never tries the alias.
     const bool byName = !strTableName.empty();
-    const std::size_t found = FindTable(byName ? strTableName : strTableAlias, byName);
-    if (found != kNoTable) return found;
+    const std::string_view text = byName ? strTableName : strTableAlias;
+    const std::size_t found = FindFirst(tables_, tableByName_, tableByAlias_, text, byName);
+    if (found != kNotFound) return found;
+    const std::size_t joined = FindFirst(joins_, joinByName_, joinByAlias_, text, byName);
+    if (joined != kNotFound) return kJoinedTable + joined;
     if (count == kTableSearchLimit) throw std::overflow_error("table search overflow");
     return kNoTable;
-}
-
-// The first table whose name (or alias) is exactly `text`, or kNoTable.
-std::size_t clsSELECT::FindTable(std::string_view text, bool byName) const noexcept {
-    if (tables_.size() > kIndexedTables) {
-        const detail::FirstTableIndex& index = byName ? tableByName_ : tableByAlias_;
-        const auto found = index.find(text);
-        return found == index.end() ? kNoTable : found->second;
-    }
-    for (std::size_t i = 0; i < tables_.size(); ++i) {
-        const TableEntry& t = tables_[i];
-        if ((byName ? t.name : t.alias) == text) return i;
-    }
-    return kNoTable;
-}
-
-// Indexes every table at once, when the list grows past kIndexedTables:
-// into new maps first, so running out of memory leaves the members empty.
-void clsSELECT::IndexTables() {
-    detail::FirstTableIndex byName;
-    detail::FirstTableIndex byAlias;
-    for (std::size_t i = 0; i < tables_.size(); ++i) {
-        const TableEntry& t = tables_[i];
-        byName.try_emplace(t.name, i);
-        if (!t.alias.empty()) byAlias.try_emplace(t.alias, i);
-    }
-    tableByName_.swap(byName);
-    tableByAlias_.swap(byAlias);
 }
 
 // A column of a table is prefixed with the table's alias, or its name when
 // it has none; a column without a table has no prefix.
 inline const std::string& clsSELECT::PrefixOf(std::size_t table) const noexcept {
+    if (table >= kJoinedTable) {
+        const JoinEntry& j = joins_[table - kJoinedTable];
+        return j.alias.empty() ? j.name : j.alias;
+    }
     const TableEntry& t = tables_[table];
     return t.alias.empty() ? t.name : t.alias;
 }
@@ -93,25 +163,11 @@ inline std::size_t clsSELECT::PrefixSize(std::size_t table) const noexcept {
 void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTableAlias) {
     if (strTableName.empty()) return;
     detail::ReserveFirst(tables_);
-    const std::size_t pos = tables_.size();
     tables_.push_back(TableEntry{std::string(strTableName), std::string(strTableAlias)});
-    bool nameIndexed = false;
     try {
-        // First added wins: a later table with the same name or alias is
-        // listed but never found.
-        if (pos == kIndexedTables) {
-            IndexTables();
-        } else if (pos > kIndexedTables) {
-            if (!tableByName_.contains(strTableName)) {
-                tableByName_.try_emplace(std::string(strTableName), pos);
-                nameIndexed = true;
-            }
-            if (!strTableAlias.empty() && !tableByAlias_.contains(strTableAlias))
-                tableByAlias_.try_emplace(std::string(strTableAlias), pos);
-        }
+        IndexLast(tables_, tableByName_, tableByAlias_);
     } catch (...) {
         // Out of memory: keep the list and its index in step.
-        if (nameIndexed) tableByName_.erase(tables_.back().name);
         tables_.pop_back();
         throw;
     }
@@ -119,6 +175,29 @@ void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTabl
     listBytes_ += SizeOf(strTableName, " ", " ", strTableAlias, kTableSeparator);
     rawMayHoldPlaceholders_ =
         rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strTableName, strTableAlias);
+}
+
+void clsSELECT::AddJoin(SqlJoin eJoinType, std::string_view strTableName,
+                        std::string_view strTableAlias, std::string_view strOnCondition) {
+    if (strTableName.empty()) return;
+    detail::ReserveFirst(joins_);
+    joins_.push_back(JoinEntry{std::string(strTableName), std::string(strTableAlias), eJoinType,
+                               std::string(strOnCondition)});
+    try {
+        IndexLast(joins_, joinByName_, joinByAlias_);
+    } catch (...) {
+        joins_.pop_back();
+        throw;
+    }
+    listBytes_ += SizeOf(" ", JoinKeyword(eJoinType), kJoin, strTableName, " ", strTableAlias, kOn,
+                         strOnCondition);
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ ||
+        detail::AnyMayHoldPlaceholders(strTableName, strTableAlias, strOnCondition);
+}
+
+void clsSELECT::AddLimit(std::int64_t nRowCount, std::int64_t nOffset) {
+    limit_ = RowLimit{true, nRowCount, nOffset};
 }
 
 void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view strTableName,
@@ -237,6 +316,10 @@ void clsSELECT::ClearSQL() {
     orderColumns_.clear();
     tableByName_.clear();
     tableByAlias_.clear();
+    joins_.clear();
+    joinByName_.clear();
+    joinByAlias_.clear();
+    limit_ = RowLimit{};
     listBytes_ = 0;
 }
 
@@ -246,8 +329,11 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     const auto appendPrefix = [this](detail::Writer& o, std::size_t table) {
         if (table != kNoTable) o.append(PrefixOf(table)).push_back('.');
     };
-    detail::Writer out(sql, SizeOf(kSelect, kFrom, kOrderBy) + listBytes_ +
-                                detail::WhereSize(customCondition_, 0));
+    // A row limit writes two numbers of at most 20 characters each.
+    detail::Writer out(sql,
+                       SizeOf(kSelect, kFrom, kOrderBy) + listBytes_ +
+                           detail::WhereSize(customCondition_, 0) +
+                           (limit_.set ? SizeOf(kOffset, kRows, kFetchFirst, kRowsOnly) + 40 : 0));
     // At most one parameter per condition: one allocation instead of one per
     // doubling.
     if (rendering.parameters && customCondition_.empty())
@@ -265,6 +351,38 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                            o.append(t.name).push_back(' ');
                            if (!t.alias.empty()) o.append(" ").append(t.alias);
                        });
+    if (!joins_.empty()) {
+        const detail::DialectRules& rules = *rendering.rules;
+        detail::AppendList(
+            out, joins_, {}, "join list",
+            [&](detail::Writer& o, const JoinEntry& j) {
+                const std::string_view keyword = JoinKeyword(j.eJoinType);
+                if (keyword.empty())
+                    throw detail::RenderFailure(
+                        "unknown join code",
+                        "join code " + std::to_string(j.eJoinType) + " is none of 1 to 5");
+                if (tables_.empty())
+                    throw detail::RenderFailure(
+                        "join without a table",
+                        "a " + std::string(keyword) + " JOIN needs a FROM table before it");
+                if (j.eJoinType == jnCross && !j.on.empty())
+                    throw detail::RenderFailure("ON condition on a CROSS join",
+                                                "a CROSS JOIN takes no ON condition");
+                if (j.eJoinType != jnCross && j.on.empty())
+                    throw detail::RenderFailure(
+                        "join without an ON condition",
+                        "a " + std::string(keyword) + " JOIN needs an ON condition");
+                if (j.eJoinType == jnFull && !rules.fullJoin)
+                    throw detail::RenderFailure("FULL JOIN",
+                                                std::string(rules.name) + " has no FULL JOIN");
+                o.push_back(' ');
+                o.append(keyword).append(kJoin).append(j.name);
+                if (!j.alias.empty()) o.push_back(' ');
+                o.append(j.alias);
+                if (!j.on.empty()) o.append(kOn).append(j.on);
+            },
+            [](std::size_t i, const JoinEntry& j) { return detail::Place("join", i, j.name); });
+    }
     // Conditions and order columns write their alias, when they have one,
     // in place of the column name.
     const auto appendReference = [&](detail::Writer& o, const SelectColumnEntry& c) {
@@ -291,6 +409,30 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                                else if (entry.eOrder == soDescending)
                                    o.append(kDescending);
                            });
+    }
+    if (limit_.set) {
+        if (limit_.rows < 0 || limit_.offset < 0)
+            throw detail::RenderFailure("negative row limit",
+                                        "the row limit " + std::to_string(limit_.rows) +
+                                            " with offset " + std::to_string(limit_.offset) +
+                                            " holds a negative number");
+        if (rendering.rules->rowLimit == detail::DialectRules::RowLimit::FetchFirst) {
+            if (limit_.offset != 0) {
+                out.append(kOffset);
+                AppendInteger(out, limit_.offset);
+                out.append(kRows);
+            }
+            out.append(kFetchFirst);
+            AppendInteger(out, limit_.rows);
+            out.append(kRowsOnly);
+        } else {
+            out.append(kLimit);
+            AppendInteger(out, limit_.rows);
+            if (limit_.offset != 0) {
+                out.append(kOffset);
+                AppendInteger(out, limit_.offset);
+            }
+        }
     }
     out.Finish();
 }

@@ -84,7 +84,12 @@ void clsUPDATE::AddCustomCondition(std::string_view strCustomCondition) {
         rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strCustomCondition);
 }
 
+void clsUPDATE::AddReturningColumn(std::string_view strColumnName) {
+    detail::AddReturning(returning_, updateBytes_, rawMayHoldPlaceholders_, strColumnName);
+}
+
 void clsUPDATE::ClearSQL() {
+    returning_.clear();
     updateColumns_.clear();
     conditions_.clear();
     listConditions_.clear();
@@ -142,6 +147,7 @@ void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
         [prefix](const auto& e) {
             return e.column.empty() ? std::string() : std::string(prefix) + "." + e.column;
         });
+    detail::AppendReturning(out, returning_, detail::ReturningStatement::Update, rules);
     out.Finish();
 }
 

@@ -1,5 +1,6 @@
 // A value as a caller hands it to a builder, and the codes that say how a
-// builder writes it: data types, comparison operators and sort directions.
+// builder writes it: data types, comparison operators, sort directions and
+// joins.
 #pragma once
 
 #include <chrono>
@@ -41,6 +42,10 @@ enum SqlOperator : std::int32_t {
 
 // Sort direction of an ORDER BY column. Any other code writes no keyword.
 enum SqlOrder : std::int32_t { soNone = 0, soAscending = 1, soDescending = 2 };
+
+// The kind of a joined table of clsSELECT::AddJoin. Any other code is stored
+// and fails the build.
+enum SqlJoin : std::int32_t { jnInner = 1, jnLeft = 2, jnRight = 3, jnFull = 4, jnCross = 5 };
 
 // The one exception type of the rendering rules: a value that cannot be
 // written for its data type (a null, a text that is no number, ...). Builds

@@ -120,8 +120,17 @@ class TOLVANE_API clsDELETE {
     // SqlStatement).
     SqlStatement BuildDELETEWithParameters(SqlDialect dialect) const;
 
-    // Empties the conditions (IN lists and condition texts too). Table name,
-    // alias and custom condition stay.
+    // Appends a column to the RETURNING clause, written at the very end as
+    // " RETURNING " and the columns with ", " between them:
+    //   AddReturningColumn("id")  ->  "DELETE FROM t WHERE t.id = 2 RETURNING id"
+    // Ignored when empty; raw SQL, like a column name. SQLite (3.35 on) and
+    // PostgreSQL take it; MariaDB takes it on a DELETE without a table alias,
+    // MySQL not at all: for MySQL the build fails with an alias (whose DELETE
+    // form is the multi-table one).
+    void AddReturningColumn(std::string_view strColumnName);
+
+    // Empties the conditions (IN lists and condition texts too) and the
+    // RETURNING columns. Table name, alias and custom condition stay.
     void ClearSQL();
 
   private:
@@ -141,9 +150,11 @@ class TOLVANE_API clsDELETE {
     std::string customCondition_;
     std::vector<DeleteConditionEntry> conditions_;
     std::vector<ListConditionEntry> listConditions_;
+    std::vector<std::string> returning_;
     // Bytes the conditions add to a statement, counted by AddConditionColumn,
     // all but the table prefix, which the build adds once it knows it.
     std::size_t conditionBytes_ = 0;
+    std::size_t returningBytes_ = 0;
     // Whether a raw piece (a name, a custom condition, a condition text, a
     // raw value) holds a character that may start a placeholder, a quoted
     // text or a comment: only then must a build with parameters read its

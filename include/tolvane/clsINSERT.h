@@ -2,6 +2,7 @@
 // values, written as one line of text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,24 @@ class TOLVANE_API clsINSERT {
     // Appends a column name; an empty name is ignored. Repeats are kept.
     void AddColumn(std::string_view strColumnName);
 
+    // Ends the current row of values: the values added after it start the
+    // next. Does nothing while the current row is empty. With more than one
+    // row each is written in parentheses, ", " between them:
+    //   AddColumn("a"); AddColumn("b"); AddValue("x"); AddValue("1", dtNumber);
+    //   AddRow(); AddValue("y"); AddValue("2", dtNumber)
+    //   -> "INSERT INTO t(a, b) VALUES('x', 1), ('y', 2)"
+    // The build fails when rows differ in length (a value whose text form is
+    // empty is left out of its row, as always). The list limit counts the
+    // values of all rows together.
+    void AddRow();
+
+    // Appends a column to the RETURNING clause, written at the very end as
+    // " RETURNING " and the columns with ", " between them:
+    //   AddReturningColumn("id")  ->  "INSERT INTO t(a) VALUES('x') RETURNING id"
+    // Ignored when empty; raw SQL, like a column name. SQLite (3.35 on),
+    // PostgreSQL and MariaDB take it; MySQL has none.
+    void AddReturningColumn(std::string_view strColumnName);
+
     // The statement: "INSERT INTO " and the table name, then "(a, b)" directly
     // after it when there are columns, then " VALUES('x', 5)" when there are
     // values; a separator follows every value but the last, also one that
@@ -81,7 +100,8 @@ class TOLVANE_API clsINSERT {
     //   PostgreSQL: "INSERT INTO t(a, b) VALUES($1, $2)", {Text "it's", Boolean "1"}
     SqlStatement BuildINSERTWithParameters(SqlDialect dialect) const;
 
-    // Empties the columns and the values; the table name stays.
+    // Empties the columns, the values with their rows and the RETURNING
+    // columns; the table name stays.
     void ClearSQL();
 
   private:
@@ -92,6 +112,10 @@ class TOLVANE_API clsINSERT {
     std::string tableName_;
     std::vector<std::string> columns_;
     std::vector<InsertValueEntry> values_;
+    // Where each row ended by AddRow ends in values_; the values after the
+    // last are the current row.
+    std::vector<std::size_t> rowEnds_;
+    std::vector<std::string> returning_;
     // Bytes the two lists add to a statement, counted by the add operations
     // so that a build sizes its buffer without a walk.
     std::size_t listBytes_ = 0;

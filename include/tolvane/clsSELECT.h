@@ -5,18 +5,21 @@
 // one line of SQL, exact down to every blank. It never touches a database.
 //
 // Table resolution: a column's table is resolved once, when the column is
-// added, among the tables added so far; a table added later never reaches a
-// column added before it. A non-empty table name finds the first table with
-// exactly that name (case-sensitive); when none has it the column gets no
-// table and its table alias is not tried. Else a non-empty table alias finds
-// the first table with exactly that alias. Else the column has no table.
-// Table positions count in 16 bits: with more than 32,767 tables every search
-// fails, with exactly 32,767 a search that finds nothing fails, and a failed
-// search throws std::overflow_error. Without table name and alias there is no
-// search and no failure.
+// added, among the tables added so far: the FROM tables first, then the
+// joined tables, each in the order added; a table added later never reaches
+// a column added before it. A non-empty table name finds the first table
+// with exactly that name (case-sensitive); when none has it the column gets
+// no table and its table alias is not tried. Else a non-empty table alias
+// finds the first table with exactly that alias. Else the column has no
+// table. Table positions count in 16 bits over FROM and joined tables
+// together: with more than 32,767 tables every search fails, with exactly
+// 32,767 a search that finds nothing fails, and a failed search throws
+// std::overflow_error. Without table name and alias there is no search and
+// no failure.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +48,33 @@ class TOLVANE_API clsSELECT {
     //   AddTable("Table_A"); AddTable("Table_B", "b");
     //   -> "... FROM Table_A ,  Table_B  b"
     void AddTable(std::string_view strTableName, std::string_view strTableAlias = {});
+
+    // Appends a joined table, written after the FROM list in the order added
+    // as " ", the kind (INNER, LEFT, RIGHT, FULL, CROSS), " JOIN ", the table
+    // name, then " " and the alias when there is one, then " ON " and the
+    // condition when there is one:
+    //   AddTable("items", "i"); AddJoin(jnLeft, "lists", "l", "l.id = i.list_id");
+    //   AddSelectColumn("name", "", "", "l")
+    //   -> "SELECT l.name FROM items  i LEFT JOIN lists l ON l.id = i.list_id"
+    // Ignored when strTableName is empty. The name, alias and condition are
+    // raw SQL, like a custom condition. A joined table takes part in table
+    // resolution after the FROM tables (see the top of this file). The build
+    // fails for a code outside 1 to 5, an ON condition on a CROSS join, any
+    // other join without one, a join without a FROM table, and a FULL join
+    // for MySQL (which MySQL and MariaDB do not have).
+    void AddJoin(SqlJoin eJoinType, std::string_view strTableName,
+                 std::string_view strTableAlias = {}, std::string_view strOnCondition = {});
+
+    // Sets the row limit, replacing an earlier one: at most nRowCount rows,
+    // after skipping the first nOffset. Written at the very end, the numbers
+    // as integers (never parameters): " LIMIT m", then " OFFSET n" when the
+    // offset is not 0, for SQLite, PostgreSQL and MySQL; for Standard the
+    // SQL:2008 form, " OFFSET n ROWS" when the offset is not 0, then
+    // " FETCH FIRST m ROWS ONLY". Without an ORDER BY the engine may return
+    // any rows. The build fails when either number is negative.
+    //   AddOrderColumn("id"); AddLimit(20, 40), SQLite
+    //   -> "... ORDER BY id ASC LIMIT 20 OFFSET 40"
+    void AddLimit(std::int64_t nRowCount, std::int64_t nOffset = 0);
 
     // Appends a column to the select list. Ignored when strColumnName is
     // empty, whatever else is given. The table is resolved now from
@@ -146,8 +176,9 @@ class TOLVANE_API clsSELECT {
 
     // The statement as one line, nothing trimmed and nothing appended:
     //   "SELECT " select list (", " between, "[prefix]name[ AS alias]")
-    //   " FROM "  tables ("name " then " alias" if any; ",  " between)
+    //   " FROM "  tables ("name " then " alias" if any; ",  " between), joins
     //   WHERE clause, then " ORDER BY " order columns ("," and a blank between)
+    //   and the row limit
     // where prefix is "alias." of the column's table, else "name.", else "".
     // An empty builder gives "SELECT  FROM " (13 characters).
     // Reads and changes nothing; never throws. Returns the empty text when the
@@ -179,8 +210,9 @@ class TOLVANE_API clsSELECT {
     //   PostgreSQL  ->  {"SELECT id FROM t  WHERE name = $1", {Text "O'Brien"}}
     SqlStatement BuildSELECTWithParameters(SqlDialect dialect) const;
 
-    // Empties the tables, select, aggregate, condition (IN lists and
-    // condition texts too) and order lists. The custom condition stays.
+    // Empties the tables, joins, select, aggregate, condition (IN lists and
+    // condition texts too) and order lists, and removes the row limit. The
+    // custom condition stays.
     void ClearSQL();
 
   private:
@@ -190,9 +222,23 @@ class TOLVANE_API clsSELECT {
     // name, no alias, no prefix.
     static constexpr std::size_t kNoTable = static_cast<std::size_t>(-1);
 
+    // A joined table's position is kJoinedTable plus its place in joins_.
+    static constexpr std::size_t kJoinedTable = kNoTable / 2 + 1;
+
     struct TableEntry {
         std::string name;
         std::string alias;
+    };
+    struct JoinEntry {
+        std::string name;
+        std::string alias;
+        SqlJoin eJoinType;
+        std::string on;
+    };
+    struct RowLimit {
+        bool set = false;
+        std::int64_t rows = 0;
+        std::int64_t offset = 0;
     };
     // Tables are never changed or removed except by ClearSQL, which also
     // empties every column list, so a column keeps its resolved table as a
@@ -220,8 +266,6 @@ class TOLVANE_API clsSELECT {
     };
 
     std::size_t ResolveTable(std::string_view strTableName, std::string_view strTableAlias) const;
-    std::size_t FindTable(std::string_view text, bool byName) const noexcept;
-    void IndexTables();
     const std::string& PrefixOf(std::size_t table) const noexcept;
     std::size_t PrefixSize(std::size_t table) const noexcept;
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
@@ -233,6 +277,8 @@ class TOLVANE_API clsSELECT {
     std::string customCondition_;
     std::vector<OrderColumnEntry> orderColumns_;
     std::vector<ListConditionEntry> listConditions_;
+    std::vector<JoinEntry> joins_;
+    RowLimit limit_;
 
     // Bytes the lists add to a statement, counted by the add operations so
     // that a build sizes its buffer without a walk.
@@ -246,6 +292,8 @@ class TOLVANE_API clsSELECT {
     // By name and by alias, once there are more than a few tables.
     detail::FirstTableIndex tableByName_;
     detail::FirstTableIndex tableByAlias_;
+    detail::FirstTableIndex joinByName_;
+    detail::FirstTableIndex joinByAlias_;
 };
 
 }  // namespace tolvane

@@ -134,8 +134,16 @@ class TOLVANE_API clsUPDATE {
     // piece holds what the engine reads as a placeholder (see SqlStatement).
     SqlStatement BuildUPDATEWithParameters(SqlDialect dialect) const;
 
-    // Empties the SET items and the conditions (IN lists and condition texts
-    // too). Table name, alias and custom
+    // Appends a column to the RETURNING clause, written at the very end as
+    // " RETURNING " and the columns with ", " between them:
+    //   AddReturningColumn("a")  ->  "UPDATE t SET a = 1 WHERE t.id = 2 RETURNING a"
+    // Ignored when empty; raw SQL, like a column name. SQLite (3.35 on) and
+    // PostgreSQL take it; MySQL has none, and MariaDB none on UPDATE: the
+    // build fails for MySQL.
+    void AddReturningColumn(std::string_view strColumnName);
+
+    // Empties the SET items, the conditions (IN lists and condition texts
+    // too) and the RETURNING columns. Table name, alias and custom
     // condition stay, so the next build still names them.
     void ClearSQL();
 
@@ -161,6 +169,7 @@ class TOLVANE_API clsUPDATE {
     std::vector<UpdateColumnEntry> updateColumns_;
     std::vector<UpdateConditionEntry> conditions_;
     std::vector<ListConditionEntry> listConditions_;
+    std::vector<std::string> returning_;
     // Bytes the SET items and the conditions add to a statement, counted by
     // the add operations, all but the table prefix, which the build adds
     // once it knows it.
