@@ -364,14 +364,14 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                 if (tables_.empty())
                     throw detail::RenderFailure(
                         "join without a table",
-                        "a " + std::string(keyword) + " JOIN needs a FROM table before it");
+                        std::string(keyword) + " JOIN without a FROM table before it");
                 if (j.eJoinType == jnCross && !j.on.empty())
                     throw detail::RenderFailure("ON condition on a CROSS join",
                                                 "a CROSS JOIN takes no ON condition");
                 if (j.eJoinType != jnCross && j.on.empty())
                     throw detail::RenderFailure(
                         "join without an ON condition",
-                        "a " + std::string(keyword) + " JOIN needs an ON condition");
+                        std::string(keyword) + " JOIN without an ON condition");
                 if (j.eJoinType == jnFull && !rules.fullJoin)
                     throw detail::RenderFailure("FULL JOIN",
                                                 std::string(rules.name) + " has no FULL JOIN");

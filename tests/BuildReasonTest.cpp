@@ -196,6 +196,28 @@ void ExpectReasons(const AnyBuilder& any, const Failures& failures) {
         any);
 }
 
+// Each case's builds fail as it says, twice, since a failed build changes
+// nothing; once cured, every build succeeds.
+template <std::size_t N>
+void ExpectCases(const ReasonCase (&cases)[N]) {
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnyBuilder builder = c.make();
+        ExpectReasons(builder, c.failures);
+        // A failed build changes nothing: the same builds, the same reasons.
+        ExpectReasons(builder, c.failures);
+        c.cure(builder);
+        ExpectReasons(builder, {});
+        std::visit(
+            [&](const auto& b) {
+                std::string reason = "left from an earlier build";
+                EXPECT_EQ(Shown(c.cured), Shown(BuildWithReason(b, kStandard, reason)));
+                EXPECT_EQ("", reason);
+            },
+            builder);
+    }
+}
+
 TEST(BuildReasonTest, EveryFailedBuildSaysWhy) {
     using std::chrono::year;
     const std::string nul("a\0b", 3);
@@ -426,22 +448,163 @@ TEST(BuildReasonTest, EveryFailedBuildSaysWhy) {
          Everywhere(tooLong), Cure<clsDELETE>([](clsDELETE& d) { d.AddCustomCondition("1 = 1"); }),
          "DELETE FROM t WHERE 1 = 1 "},
     };
-    for (const ReasonCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        AnyBuilder builder = c.make();
-        ExpectReasons(builder, c.failures);
-        // A failed build changes nothing: the same builds, the same reasons.
-        ExpectReasons(builder, c.failures);
-        c.cure(builder);
-        ExpectReasons(builder, {});
-        std::visit(
-            [&](const auto& b) {
-                std::string reason = "left from an earlier build";
-                EXPECT_EQ(Shown(c.cured), Shown(BuildWithReason(b, kStandard, reason)));
-                EXPECT_EQ("", reason);
-            },
-            builder);
-    }
+    ExpectCases(cases);
+}
+
+// Joins, row limits, rows and RETURNING.
+TEST(BuildReasonTest, StatementShapesSayWhy) {
+    const auto items = [](clsSELECT& s) {
+        s.AddTable("items", "i");
+        s.AddSelectColumn("id", "", "", "i");
+    };
+    const auto twoColumns = [](clsINSERT& i) {
+        i.AddTable("t");
+        i.AddColumn("a");
+        i.AddColumn("b");
+        i.AddValue("x");
+        i.AddValue("y");
+        i.AddRow();
+    };
+    const ReasonCase cases[] = {
+        {"SELECT: a join code outside the table", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddJoin(jnInner, "a", "", "1 = 1");
+             s.AddJoin(static_cast<SqlJoin>(6), "lists", "l", "l.id = i.list_id");
+         }),
+         Everywhere("join 2 (lists): join code 6 is none of 1 to 5"),
+         Cure<clsSELECT>([&](clsSELECT& s) {
+             s.ClearSQL();
+             items(s);
+             s.AddJoin(jnLeft, "lists", "l", "l.id = i.list_id");
+         }),
+         "SELECT i.id FROM items  i LEFT JOIN lists l ON l.id = i.list_id"},
+        {"SELECT: a join code of 0", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddJoin(static_cast<SqlJoin>(0), "lists", "", "1 = 1");
+         }),
+         Everywhere("join 1 (lists): join code 0 is none of 1 to 5"),
+         Cure<clsSELECT>([&](clsSELECT& s) {
+             s.ClearSQL();
+             items(s);
+         }),
+         "SELECT i.id FROM items  i"},
+        {"SELECT: an ON condition on a CROSS join", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddJoin(jnCross, "sizes", "", "1 = 1");
+         }),
+         Everywhere("join 1 (sizes): a CROSS JOIN takes no ON condition"),
+         Cure<clsSELECT>([&](clsSELECT& s) {
+             s.ClearSQL();
+             items(s);
+             s.AddJoin(jnCross, "sizes");
+         }),
+         "SELECT i.id FROM items  i CROSS JOIN sizes"},
+        {"SELECT: a join without an ON condition", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddJoin(jnRight, "lists", "l");
+         }),
+         Everywhere("join 1 (lists): RIGHT JOIN without an ON condition"),
+         Cure<clsSELECT>([&](clsSELECT& s) {
+             s.ClearSQL();
+             items(s);
+             s.AddJoin(jnRight, "lists", "l", "l.id = i.list_id");
+         }),
+         "SELECT i.id FROM items  i RIGHT JOIN lists l ON l.id = i.list_id"},
+        {"SELECT: a join without a FROM table",
+         Make<clsSELECT>([](clsSELECT& s) { s.AddJoin(jnInner, "lists", "l", "1 = 1"); }),
+         Everywhere("join 1 (lists): INNER JOIN without a FROM table before it"),
+         Cure<clsSELECT>([](clsSELECT& s) { s.AddTable("items"); }),
+         "SELECT  FROM items  INNER JOIN lists l ON 1 = 1"},
+        {"SELECT: no FULL JOIN on MySQL", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddJoin(jnFull, "lists", "l", "l.id = i.list_id");
+         }),
+         In({kMySQL}, {Way::Literal, Way::Parameters}, "join 1 (lists): MySQL has no FULL JOIN"),
+         Cure<clsSELECT>([&](clsSELECT& s) {
+             s.ClearSQL();
+             items(s);
+         }),
+         "SELECT i.id FROM items  i"},
+        {"SELECT: a placeholder in an ON condition", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddJoin(jnInner, "lists", "l", "l.id = ?");
+         }),
+         Misread({kStandard, kSQLite, kMySQL}, "1 placeholder for 0 parameters"),
+         Cure<clsSELECT>([&](clsSELECT& s) {
+             s.ClearSQL();
+             items(s);
+             s.AddJoin(jnInner, "lists", "l", "l.id = '?'");
+         }),
+         "SELECT i.id FROM items  i INNER JOIN lists l ON l.id = '?'"},
+        {"SELECT: a negative row limit", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddLimit(-1);
+         }),
+         Everywhere("the row limit -1 with offset 0 holds a negative number"),
+         Cure<clsSELECT>([](clsSELECT& s) { s.AddLimit(0); }),
+         "SELECT i.id FROM items  i FETCH FIRST 0 ROWS ONLY"},
+        {"SELECT: a negative offset", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddLimit(10, -10);
+         }),
+         Everywhere("the row limit 10 with offset -10 holds a negative number"),
+         Cure<clsSELECT>([](clsSELECT& s) { s.ClearSQL(); }), "SELECT  FROM "},
+        {"INSERT: rows of different lengths", Make<clsINSERT>([&](clsINSERT& i) {
+             twoColumns(i);
+             i.AddValue("z");
+             i.AddValue("");  // left out: its row has one value
+         }),
+         Everywhere("row 2 holds 1 value where row 1 holds 2"),
+         Cure<clsINSERT>([](clsINSERT& i) { i.AddValue("w"); }),
+         "INSERT INTO t(a, b) VALUES('x', 'y'), ('z', 'w')"},
+        {"INSERT: a value of a later row that fails", Make<clsINSERT>([&](clsINSERT& i) {
+             twoColumns(i);
+             i.AddValue("z");
+             i.AddValue("abc", dtNumber);
+         }),
+         Everywhere("row 2, value 2: the text \"abc\" is no number"),
+         Cure<clsINSERT>([&](clsINSERT& i) {
+             i.ClearSQL();
+             twoColumns(i);
+         }),
+         "INSERT INTO t(a, b) VALUES('x', 'y')"},
+        {"UPDATE: no RETURNING on MySQL", Make<clsUPDATE>([](clsUPDATE& u) {
+             u.AddTable("t");
+             u.AddUpdateColumn("a", "x");
+             u.AddCustomCondition("id = 1");
+             u.AddReturningColumn("id");
+         }),
+         In({kMySQL}, {Way::Literal, Way::Parameters},
+            "MySQL has no RETURNING on UPDATE (MariaDB takes it on INSERT and on a DELETE of one "
+            "table)"),
+         Cure<clsUPDATE>([](clsUPDATE& u) {
+             u.ClearSQL();
+             u.AddUpdateColumn("a", "x");
+         }),
+         "UPDATE t SET t.a = 'x' WHERE id = 1 "},
+        {"DELETE: no RETURNING on MySQL with an alias", Make<clsDELETE>([](clsDELETE& d) {
+             d.AddTable("t", "a");
+             d.AddConditionColumn("id", opEqual, 1, dtNumber);
+             d.AddReturningColumn("id");
+         }),
+         In({kMySQL}, {Way::Literal, Way::Parameters}, "MySQL takes RETURNING on a DELETE only",
+            Match::Start),
+         Cure<clsDELETE>([](clsDELETE& d) { d.AddTable("t"); }),
+         "DELETE FROM t WHERE t.id = 1 RETURNING id"},
+        {"INSERT: a placeholder in a RETURNING column", Make<clsINSERT>([](clsINSERT& i) {
+             i.AddTable("t");
+             i.AddValue("x");
+             i.AddReturningColumn("$1");
+         }),
+         Misread({kSQLite, kPostgreSQL}, "2 placeholders for 1 parameter"),
+         Cure<clsINSERT>([](clsINSERT& i) {
+             i.ClearSQL();
+             i.AddValue("x");
+             i.AddReturningColumn("id");
+         }),
+         "INSERT INTO t VALUES('x') RETURNING id"},
+    };
+    ExpectCases(cases);
 }
 
 }  // namespace
