@@ -429,6 +429,7 @@ struct InsertTraits {
             {"AddValue number", [](clsINSERT& b) { b.AddValue(kAddedNumber, dtNumber); }},
             {"AddValue date", [](clsINSERT& b) { b.AddValue(kAddedDate, dtDate); }},
             {"AddValue boolean", [](clsINSERT& b) { b.AddValue(kAddedBoolean, dtBoolean); }},
+            {"AddReturningColumn", [](clsINSERT& b) { b.AddReturningColumn(kAddedColumn); }},
             {"ClearSQL", [](clsINSERT& b) { b.ClearSQL(); }, true},
         };
     }
@@ -476,6 +477,7 @@ struct UpdateTraits {
                  b.AddConditionColumn(kAddedColumn, opGreater, kAddedDate, dtDate);
              }},
             {"AddCustomCondition", [](clsUPDATE& b) { b.AddCustomCondition(kAddedCustom); }},
+            {"AddReturningColumn", [](clsUPDATE& b) { b.AddReturningColumn(kAddedColumn); }},
             {"ClearSQL", [](clsUPDATE& b) { b.ClearSQL(); }, true},
         };
     }
@@ -520,6 +522,7 @@ struct DeleteTraits {
                  b.AddConditionColumn(kAddedColumn, opEqual, kAddedBoolean, dtBoolean);
              }},
             {"AddCustomCondition", [](clsDELETE& b) { b.AddCustomCondition(kAddedCustom); }},
+            {"AddReturningColumn", [](clsDELETE& b) { b.AddReturningColumn(kAddedColumn); }},
             {"ClearSQL", [](clsDELETE& b) { b.ClearSQL(); }, true},
         };
     }
@@ -624,6 +627,9 @@ struct SelectTraits {
             {"AddAggregateColumn",
              [](clsSELECT& b) { b.AddAggregateColumn(kAddedColumn, kAddedAlias); }},
             {"AddCustomCondition", [](clsSELECT& b) { b.AddCustomCondition(kAddedCustom); }},
+            {"AddJoin with alias",
+             [](clsSELECT& b) { b.AddJoin(jnLeft, kAddedTable, kAddedAlias, kAddedCustom); }},
+            {"AddJoin indexed name", [name0](clsSELECT& b) { b.AddJoin(jnCross, name0); }},
             {"ClearSQL", [](clsSELECT& b) { b.ClearSQL(); }, true},
         };
     }
@@ -877,6 +883,58 @@ TEST(OutOfMemoryTableIndexTest, FailedNinthTableLeavesNoIndexEntry) {
         return !::testing::Test::HasFailure();
     });
     // The growth of the table list and at least one step of the indexing.
+    EXPECT_GT(failedAdds, 2u);
+}
+
+// AddRow allocates its list of row ends on the first call: a failure leaves
+// the values one row, which then ends as it would have.
+TEST(OutOfMemoryRowsTest, FailedAddRowLeavesTheRowsAsTheyWere) {
+    std::size_t failedAdds = 0;
+    Sweep([&](Failing failing, std::size_t n) {
+        clsINSERT i;
+        i.AddTable("t");
+        i.AddValue("x");
+        const ArmedRun run = RunArmed(failing, n, [&] { i.AddRow(); });
+        if (run.outcome == Outcome::Completed) return false;
+        EXPECT_EQ(Outcome::BadAlloc, run.outcome) << "N = " << n;
+        ++failedAdds;
+        EXPECT_EQ("[INSERT INTO t VALUES('x')]", "[" + i.BuildINSERT() + "]");
+        i.AddRow();
+        i.AddValue("y");
+        EXPECT_EQ("[INSERT INTO t VALUES('x'), ('y')]", "[" + i.BuildINSERT() + "]");
+        return !::testing::Test::HasFailure();
+    });
+    EXPECT_GT(failedAdds, 0u);
+}
+
+// The same for joined tables, which keep an index of their own.
+TEST(OutOfMemoryTableIndexTest, FailedNinthJoinLeavesNoIndexEntry) {
+    std::size_t failedAdds = 0;
+    Sweep([&](Failing failing, std::size_t n) {
+        clsSELECT s;
+        s.AddTable("t");
+        for (int i = 0; i < 8; ++i)
+            s.AddJoin(jnCross, "j" + std::to_string(i), "a" + std::to_string(i));
+        const ArmedRun run = RunArmed(failing, n, [&] { s.AddJoin(jnCross, "x", "xa"); });
+        if (run.outcome == Outcome::Completed) return false;
+        if (run.outcome != Outcome::BadAlloc) {
+            ADD_FAILURE() << "N = " << n << ": the add " << Describe(run.outcome);
+            return false;
+        }
+        ++failedAdds;
+        s.AddJoin(jnCross, "y", "ya");
+        s.AddSelectColumn("c", "x");
+        s.AddSelectColumn("d", {}, {}, "xa");
+        s.AddSelectColumn("e", "y");
+        s.AddSelectColumn("f", {}, {}, "a7");
+        EXPECT_EQ(
+            "[SELECT c, d, ya.e, a7.f FROM t  CROSS JOIN j0 a0 CROSS JOIN j1 a1 CROSS JOIN j2 a2 "
+            "CROSS JOIN j3 a3 CROSS JOIN j4 a4 CROSS JOIN j5 a5 CROSS JOIN j6 a6 CROSS JOIN j7 a7 "
+            "CROSS JOIN y ya]",
+            "[" + s.BuildSELECT() + "]")
+            << "N = " << n;
+        return !::testing::Test::HasFailure();
+    });
     EXPECT_GT(failedAdds, 2u);
 }
 

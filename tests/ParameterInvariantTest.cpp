@@ -277,6 +277,7 @@ struct Entry {
         kAlways,       // both builds, every dialect
         kLiteralNul,   // the literal build of SQLite and PostgreSQL only
         kNonStandard,  // both builds, every dialect but Standard
+        kMySql,        // both builds, MySQL only
     } failure = kNever;
     const char* literal = nullptr;  // the literal build's text, where RenderValue's is not
 };
@@ -344,6 +345,14 @@ const std::vector<Entry>& SlotEntries() {
 const Entry& FailingCondition() {
     static const Entry entry{"failing condition", SqlValue(),    dtString, false,
                              std::nullopt,        Entry::kAlways};
+    return entry;
+}
+
+// A statement shape MySQL's engine does not have: a FULL JOIN, RETURNING on
+// an UPDATE or on a DELETE with an alias.
+const Entry& MySqlFailure() {
+    static const Entry entry{
+        "no such shape on MySQL", SqlValue(), dtString, false, std::nullopt, Entry::kMySql};
     return entry;
 }
 
@@ -438,19 +447,50 @@ class Filler {
     bool quoted_ = false;
 };
 
-RandomBuild RandomInsert(Filler& f) {
+// RETURNING columns, at random, when the builder is of every shape.
+template <class Builder>
+bool AddReturning(Filler& f, Builder& b, RandomBuild& r, bool shapes) {
+    if (!shapes) return false;
+    bool any = false;
+    for (std::size_t n = f.Below(3); n > 0; --n) {
+        const std::string column = f.AnyName();
+        b.AddReturningColumn(column);
+        any = any || !column.empty();
+        r.description += " returning<" + column + ">";
+    }
+    return any;
+}
+
+// `shapes`: with rows and RETURNING columns as well.
+RandomBuild RandomInsert(Filler& f, bool shapes = false) {
     auto b = std::make_shared<clsINSERT>();
     RandomBuild r;
     b->AddTable(f.AnyName());
     for (std::size_t n = f.Below(3); n > 0; --n)
         b->AddColumn(f.AnyName());
-    for (std::size_t n = f.Below(6); n > 0; --n) {
+    // The length of each row, as the builder keeps it: a value whose text
+    // form is empty is left out.
+    std::vector<std::size_t> rows = {0};
+    for (std::size_t n = f.Below(shapes ? 9 : 6); n > 0; --n) {
+        if (shapes && f.Below(3) == 0) {
+            b->AddRow();
+            if (rows.back() != 0) rows.push_back(0);
+            r.description += " row";
+        }
         const Entry& e = f.AnyEntry();
         if (e.value.IsNull()) continue;  // AddValue of a null throws
         b->AddValue(e.value, e.type, e.raw);
+        if (!Filler::EmptyTextForm(e.value)) ++rows.back();
         r.written.push_back(&e);
         r.description += std::string(" value<") + e.name + ">";
     }
+    if (rows.back() == 0 && rows.size() > 1) rows.pop_back();
+    for (const std::size_t length : rows)
+        if (length != rows.front()) {
+            r.written.push_back(&FailingCondition());  // rows of different lengths
+            break;
+        }
+    AddReturning(f, *b, r, shapes);
     r.rawQuote = f.TakeQuoted();
     SetBuilds(r, b);
     return r;
@@ -560,7 +600,7 @@ std::vector<const Entry*> AddConditions(Filler& f, Builder& b, RandomBuild& r, s
     return written;
 }
 
-RandomBuild RandomUpdate(Filler& f) {
+RandomBuild RandomUpdate(Filler& f, bool shapes = false) {
     auto b = std::make_shared<clsUPDATE>();
     RandomBuild r;
     const std::string table = f.AnyName(), alias = f.AnyName();
@@ -589,16 +629,57 @@ RandomBuild RandomUpdate(Filler& f) {
     } else {
         r.written.insert(r.written.end(), conditions.begin(), conditions.end());
     }
+    if (AddReturning(f, *b, r, shapes)) r.written.push_back(&MySqlFailure());
     r.rawQuote = f.TakeQuoted();
     SetBuilds(r, b);
     return r;
 }
 
-RandomBuild RandomSelect(Filler& f) {
+// Joins of every code, some with a condition that fails them, and a row
+// limit that may be negative: what fails is noted in `r`.
+void AddJoinsAndLimit(Filler& f, clsSELECT& b, RandomBuild& r, bool hasTable) {
+    static const char* const kOn[] = {"", "a.id = b.id", "c = 'o''k'"};
+    for (std::size_t n = f.Below(3); n > 0; --n) {
+        const auto code = static_cast<SqlJoin>(f.Below(7));  // 0 to 6
+        const std::string table = f.AnyName(), alias = f.AnyName();
+        const std::string on = kOn[f.Below(std::size(kOn))];
+        f.NoteQuoted(on);
+        b.AddJoin(code, table, alias, on);
+        r.description +=
+            " join" + std::to_string(code) + "<" + table + "," + alias + "," + on + ">";
+        if (table.empty()) continue;
+        if (code < jnInner || code > jnCross || !hasTable || (code == jnCross) != on.empty())
+            r.written.push_back(&FailingCondition());
+        else if (code == jnFull)
+            r.written.push_back(&MySqlFailure());
+    }
+    if (f.Below(2) == 0) {
+        static const std::int64_t kNumbers[] = {0, 1, 20, -1, INT64_MAX};
+        const std::int64_t rows = kNumbers[f.Below(std::size(kNumbers))];
+        const std::int64_t offset = kNumbers[f.Below(std::size(kNumbers))];
+        b.AddLimit(rows, offset);
+        r.description += " limit<" + std::to_string(rows) + "," + std::to_string(offset) + ">";
+        if (rows < 0 || offset < 0) r.written.push_back(&FailingCondition());
+    }
+}
+
+RandomBuild RandomSelect(Filler& f, bool shapes = false) {
     auto b = std::make_shared<clsSELECT>();
     RandomBuild r;
-    for (std::size_t n = f.Below(3); n > 0; --n)
-        b->AddTable(f.AnyName(), f.AnyName());
+    bool hasTable = false;
+    for (std::size_t n = f.Below(3); n > 0; --n) {
+        const std::string table = f.AnyName();
+        b->AddTable(table, f.AnyName());
+        hasTable = hasTable || !table.empty();
+    }
+    // Joins come before the columns, which may then resolve to them.
+    std::vector<const Entry*> shapeFailures;
+    if (shapes) {
+        RandomBuild joins;
+        AddJoinsAndLimit(f, *b, joins, hasTable);
+        shapeFailures = joins.written;
+        r.description += joins.description;
+    }
     for (std::size_t n = f.Below(3); n > 0; --n)
         b->AddSelectColumn(f.AnyName(), f.AnyName(), f.AnyName(), f.AnyName());
     std::size_t stored = 0;
@@ -619,12 +700,13 @@ RandomBuild RandomSelect(Filler& f) {
     } else {
         r.written = conditions;
     }
+    r.written.insert(r.written.end(), shapeFailures.begin(), shapeFailures.end());
     r.rawQuote = f.TakeQuoted();
     SetBuilds(r, b);
     return r;
 }
 
-RandomBuild RandomDelete(Filler& f) {
+RandomBuild RandomDelete(Filler& f, bool shapes = false) {
     auto b = std::make_shared<clsDELETE>();
     RandomBuild r;
     const std::string table = f.AnyName(), alias = f.AnyName();
@@ -647,6 +729,9 @@ RandomBuild RandomDelete(Filler& f) {
     } else {
         r.written = conditions;
     }
+    // MySQL's DELETE with an alias is the multi-table one, without RETURNING.
+    if (AddReturning(f, *b, r, shapes) && !table.empty() && !alias.empty())
+        r.written.push_back(&MySqlFailure());
     r.rawQuote = f.TakeQuoted();
     SetBuilds(r, b);
     return r;
@@ -662,7 +747,8 @@ void CheckInvariant(const RandomBuild& r) {
         std::vector<std::string> literals;
         for (const Entry* e : r.written) {
             fails = fails || e->failure == Entry::kAlways ||
-                    (e->failure == Entry::kNonStandard && d != SqlDialect::Standard);
+                    (e->failure == Entry::kNonStandard && d != SqlDialect::Standard) ||
+                    (e->failure == Entry::kMySql && d == SqlDialect::MySQL);
             literalFails = literalFails || (e->failure == Entry::kLiteralNul && nulFails);
             if (!e->parameter) continue;
             expected.push_back(*e->parameter);
@@ -701,6 +787,22 @@ TEST(ParameterInvariantTest, HoldsForRandomBuilders) {
                         : i % 4 == 1 ? RandomUpdate(f)
                         : i % 4 == 2 ? RandomSelect(f)
                                      : RandomDelete(f);
+        SCOPED_TRACE("seed " + std::to_string(kSeed) + ", builder " + std::to_string(i) + ":" +
+                     r.description);
+        CheckInvariant(r);
+        if (::testing::Test::HasFailure()) break;  // the first failing builder is enough
+    }
+}
+
+// The same with joins, row limits, rows of values and RETURNING columns.
+TEST(ParameterInvariantTest, HoldsForRandomBuildersOfEveryShape) {
+    constexpr std::uint64_t kSeed = 20261223;
+    Filler f(kSeed);
+    for (int i = 0; i < 4000; ++i) {
+        RandomBuild r = i % 4 == 0   ? RandomInsert(f, true)
+                        : i % 4 == 1 ? RandomUpdate(f, true)
+                        : i % 4 == 2 ? RandomSelect(f, true)
+                                     : RandomDelete(f, true);
         SCOPED_TRACE("seed " + std::to_string(kSeed) + ", builder " + std::to_string(i) + ":" +
                      r.description);
         CheckInvariant(r);
