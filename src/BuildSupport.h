@@ -358,6 +358,18 @@ inline ListCondition InList(std::vector<SqlValue> values, SqlDataType eValDataTy
             std::move(values)};
 }
 
+// An IN or NOT IN list of values each written by its kind, after
+// `position` column comparisons; values that are nothing left out.
+inline ListCondition InListByKind(std::vector<SqlValue> values, bool bNot, std::size_t position) {
+    std::erase_if(values, [](const SqlValue& v) { return v.IsNothing(); });
+    return {bNot ? ListCondition::Kind::NotIn : ListCondition::Kind::In,
+            dtString,
+            position,
+            {},
+            std::move(values),
+            true};
+}
+
 // A condition text with its values, after `position` column comparisons.
 inline ListCondition ConditionText(std::string_view text, std::vector<SqlValue> values,
                                    std::size_t position) {
@@ -377,14 +389,12 @@ inline void SetTable(std::string& name, std::string& alias, bool& rawMayHoldPlac
 // prefix, and whether its column or raw value may hold a placeholder.
 template <class Conditions>
 void AddTableCondition(Conditions& conditions, std::size_t& bytes, bool& rawMayHoldPlaceholders,
-                       std::string_view column, SqlOperator eOperator, SqlValue&& varVal,
-                       SqlDataType eValDataType, bool bDoNotTranslate) {
-    const std::size_t size = SizeOf(".", column, kAnd) + ComparisonSize(eOperator, varVal);
-    const bool raw = AnyMayHoldPlaceholders(column) || MayHoldPlaceholders(varVal, bDoNotTranslate);
+                       std::string_view column, SqlOperator eOperator, StoredValue&& value) {
+    const std::size_t size = SizeOf(".", column, kAnd) + ComparisonSize(eOperator, value.varVal);
+    const bool raw =
+        AnyMayHoldPlaceholders(column) || MayHoldPlaceholders(value.varVal, value.bDoNotTranslate);
     ReserveFirst(conditions);
-    conditions.push_back(
-        {std::string(column),
-         Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
+    conditions.push_back({std::string(column), Comparison{eOperator, std::move(value)}});
     bytes += size;
     rawMayHoldPlaceholders = rawMayHoldPlaceholders || raw;
 }

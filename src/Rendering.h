@@ -75,15 +75,36 @@ void CheckListLength(std::size_t entries, const char* list);
 
 void AppendValue(Writer& out, const SqlValue& varVal, SqlDataType eValDataType,
                  bool bDoNotTranslate, const Rendering& rendering = {});
+
+// A value written by its kind, the one rule of the typed add operations and
+// of a condition text's slots: a text as dtString, an empty one as '' (or a
+// Text parameter ""); a whole or fractional number as dtNumber; a date or
+// date-time as dtDate; a boolean as dtBoolean; a null as NULL, never a
+// parameter. Fails for a value that is nothing, which each operation deals
+// with before it comes to this.
+void AppendValueByKind(Writer& out, const SqlValue& v, const Rendering& rendering);
+
 inline void AppendValue(Writer& out, const StoredValue& v, const Rendering& rendering) {
-    AppendValue(out, v.varVal, v.eValDataType, v.bDoNotTranslate, rendering);
+    if (v.byKind)
+        AppendValueByKind(out, v.varVal, rendering);
+    else
+        AppendValue(out, v.varVal, v.eValDataType, v.bDoNotTranslate, rendering);
 }
 void AppendComparison(Writer& out, SqlOperator eOperator, const SqlValue& varVal,
                       SqlDataType eValDataType, bool bDoNotTranslate,
                       const Rendering& rendering = {});
+// A comparison of a typed condition: " = " and the value by its kind, a null
+// as " IS NULL" with opEqual and " IS NOT NULL" with opNotEqual. Fails for a
+// null with any other operator, an operator without a value of its own
+// (IS NULL, IS NOT NULL) or outside 1 to 9, and a value that is nothing.
+void AppendComparisonByKind(Writer& out, SqlOperator eOperator, const SqlValue& v,
+                            const Rendering& rendering);
 inline void AppendComparison(Writer& out, const Comparison& c, const Rendering& rendering) {
-    AppendComparison(out, c.eOperator, c.value.varVal, c.value.eValDataType,
-                     c.value.bDoNotTranslate, rendering);
+    if (c.value.byKind)
+        AppendComparisonByKind(out, c.eOperator, c.value.varVal, rendering);
+    else
+        AppendComparison(out, c.eOperator, c.value.varVal, c.value.eValDataType,
+                         c.value.bDoNotTranslate, rendering);
 }
 
 }  // namespace tolvane::detail

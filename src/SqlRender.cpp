@@ -265,13 +265,10 @@ void AppendComparison(Writer& out, SqlOperator eOperator, const SqlValue& varVal
     AppendValue(out, varVal, eValDataType, bDoNotTranslate, r);
 }
 
-namespace {
-
-// A value in a condition text's slot, written by its kind.
-void AppendSlotValue(Writer& out, const SqlValue& v, const Rendering& r) {
+void AppendValueByKind(Writer& out, const SqlValue& v, const Rendering& r) {
     switch (v.kind()) {
         case SqlValue::Kind::Nothing:
-            throw RenderFailure("slot value is nothing", "the value is nothing");
+            throw RenderFailure("value is nothing", "the value is nothing");
         case SqlValue::Kind::Null:
             out.append("NULL");  // never a parameter: it is no value to bind
             return;
@@ -299,6 +296,34 @@ void AppendSlotValue(Writer& out, const SqlValue& v, const Rendering& r) {
             return;
     }
 }
+
+void AppendComparisonByKind(Writer& out, SqlOperator eOperator, const SqlValue& v,
+                            const Rendering& r) {
+    if (eOperator == opIsNull || eOperator == opIsNotNull)
+        throw RenderFailure("operator without a value",
+                            std::string(OperatorSymbol(eOperator)) +
+                                " takes no value: compare with opEqual or opNotEqual and "
+                                "SqlValue::Null()");
+    const std::string_view symbol = OperatorSymbol(eOperator);
+    if (symbol.empty())
+        throw RenderFailure(
+            "unknown operator code",
+            "the operator code " + std::to_string(eOperator) + " is none of 1 to 9");
+    if (v.IsNull()) {
+        if (eOperator != opEqual && eOperator != opNotEqual)
+            throw RenderFailure("null compared by an operator other than = and <>",
+                                "a null compared with " + std::string(symbol) +
+                                    ", which no row passes (only = and <> take a null: IS NULL "
+                                    "and IS NOT NULL)");
+        out.append(eOperator == opEqual ? " IS NULL" : " IS NOT NULL");
+        return;
+    }
+    if (v.IsNothing()) throw RenderFailure("value is nothing", "the value is nothing");
+    out.append(1, ' ').append(symbol).push_back(' ');
+    AppendValueByKind(out, v, r);
+}
+
+namespace {
 
 // Letters, digits, "_", "$" and the bytes of multi-byte characters, which
 // would run on into a value written against them.
@@ -351,7 +376,7 @@ void AppendInList(Writer& out, const ListCondition& c, const Rendering& r) {
         return;
     }
     const auto code = static_cast<std::int32_t>(c.eValDataType);
-    if (code < dtString || code > dtBoolean)
+    if (!c.byKind && (code < dtString || code > dtBoolean))
         throw RenderFailure("unknown data type code",
                             "the data type code " + std::to_string(code) + " writes no value");
     out.append(in ? " IN (" : " NOT IN (");
@@ -361,7 +386,10 @@ void AppendInList(Writer& out, const ListCondition& c, const Rendering& r) {
             if (c.values[i].IsNull())
                 throw RenderFailure("null value in an IN list",
                                     "a null, which an IN list cannot hold (write IS NULL)");
-            AppendValue(out, c.values[i], c.eValDataType, false, r);
+            if (c.byKind)
+                AppendValueByKind(out, c.values[i], r);
+            else
+                AppendValue(out, c.values[i], c.eValDataType, false, r);
         } catch (const SqlRenderError& e) {
             throw RenderFailure(e.what(), "value " + std::to_string(i + 1) + ": " + ReasonOf(e));
         }
@@ -395,7 +423,7 @@ void AppendConditionText(Writer& out, const ListCondition& c, const Rendering& r
             out.push_back(ch);  // "{{" or "}}"
         } else {
             try {
-                AppendSlotValue(out, c.values[value], r);
+                AppendValueByKind(out, c.values[value], r);
             } catch (const SqlRenderError& e) {
                 throw RenderFailure(e.what(),
                                     "slot " + std::to_string(value + 1) + ": " + ReasonOf(e));

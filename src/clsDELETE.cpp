@@ -36,9 +36,25 @@ void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    SqlValue&& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
+    detail::AddTableCondition(
+        conditions_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName, eOperator,
+        detail::StoredValue(std::move(varVal), eValDataType, bDoNotTranslate));
+}
+
+void clsDELETE::AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
+                                  SqlValue varVal) {
+    if (strConditionColumnName.empty()) return;
     detail::AddTableCondition(conditions_, conditionBytes_, rawMayHoldPlaceholders_,
-                              strConditionColumnName, eOperator, std::move(varVal), eValDataType,
-                              bDoNotTranslate);
+                              strConditionColumnName, eOperator,
+                              detail::StoredValue(std::move(varVal)));
+}
+
+void clsDELETE::AddConditionValueList(std::string_view strConditionColumnName,
+                                      std::vector<SqlValue> values, bool bNot) {
+    if (strConditionColumnName.empty()) return;
+    detail::AddTableListCondition(
+        listConditions_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
+        detail::InListByKind(std::move(values), bNot, conditions_.size()));
 }
 
 void clsDELETE::AddConditionIn(std::string_view strConditionColumnName,

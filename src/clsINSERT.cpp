@@ -57,6 +57,50 @@ void clsINSERT::AddColumn(std::string_view strColumnName) {
         rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName);
 }
 
+void clsINSERT::AddColumnValue(std::string_view strColumnName, SqlValue varVal) {
+    if (strColumnName.empty()) return;
+    const std::size_t row = rowEnds_.size();  // 0-based
+    if (varVal.IsNothing()) {
+        if (nothingFault_.empty())
+            nothingFault_ = detail::Place("row", row) + " (" + std::string(strColumnName) +
+                            "): a value that is nothing, which a statement of many rows cannot "
+                            "leave out of one row";
+        return;
+    }
+    const std::size_t valueSize = detail::EstimateValueSize(varVal) + SizeOf(kSeparator);
+    const bool raw = detail::AnyMayHoldPlaceholders(strColumnName);
+    detail::ReserveFirst(values_);
+    if (row == 0) {
+        // The first row names the columns: column and value go in together.
+        detail::ReserveFirst(columns_);
+        columns_.emplace_back(strColumnName);
+        try {
+            values_.emplace_back(std::move(varVal));
+        } catch (...) {
+            columns_.pop_back();
+            throw;
+        }
+        listBytes_ += SizeOf(strColumnName, kSeparator);
+    } else {
+        // A later row's value goes in alone; its column must be the first
+        // row's at the same place.
+        const std::size_t place = values_.size() - rowEnds_.back();
+        std::string fault;
+        if (rowColumnFault_.empty() &&
+            (place >= columns_.size() || columns_[place] != strColumnName))
+            fault = detail::Place("row", row) + ", " + detail::Place("value", place) + " (" +
+                    std::string(strColumnName) + "): " +
+                    (place >= columns_.size()
+                         ? "the columns are only " + std::to_string(columns_.size())
+                         : "the column at its place is " + columns_[place]) +
+                    "; every row names the columns of the first in the same order";
+        values_.emplace_back(std::move(varVal));
+        if (!fault.empty()) rowColumnFault_.swap(fault);
+    }
+    listBytes_ += valueSize;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+}
+
 void clsINSERT::AddRow() {
     const std::size_t start = rowEnds_.empty() ? 0 : rowEnds_.back();
     if (values_.size() == start) return;
@@ -93,6 +137,10 @@ void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
         } else {
             // Rows: "VALUES(" row "), (" row ... ")", all of the first's width.
             detail::CheckListLength(values_.size(), "value list");
+            if (!nothingFault_.empty())
+                throw detail::RenderFailure("value is nothing", nothingFault_);
+            if (!rowColumnFault_.empty())
+                throw detail::RenderFailure("row names other columns", rowColumnFault_);
             const std::size_t width = rowEnds_.front();
             const std::size_t rowCount = rowEnds_.size() + (values_.size() > ended ? 1 : 0);
             std::size_t begin = 0;
@@ -150,6 +198,8 @@ void clsINSERT::ClearSQL() {
     values_.clear();
     rowEnds_.clear();
     returning_.clear();
+    rowColumnFault_.clear();
+    nothingFault_.clear();
     listBytes_ = 0;
 }
 

@@ -254,13 +254,29 @@ void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    bool bDoNotTranslate, std::string_view strColumnAlias,
                                    std::string_view strTableName, std::string_view strTableAlias) {
     if (strConditionColumnName.empty()) return;
-    const std::size_t tailSize = detail::ComparisonSize(eOperator, varVal);
+    AddComparison(strConditionColumnName, eOperator,
+                  detail::StoredValue(std::move(varVal), eValDataType, bDoNotTranslate),
+                  strColumnAlias, strTableName, strTableAlias);
+}
+
+void clsSELECT::AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
+                                  SqlValue varVal, std::string_view strColumnAlias,
+                                  std::string_view strTableName, std::string_view strTableAlias) {
+    if (strConditionColumnName.empty()) return;
+    AddComparison(strConditionColumnName, eOperator, detail::StoredValue(std::move(varVal)),
+                  strColumnAlias, strTableName, strTableAlias);
+}
+
+void clsSELECT::AddComparison(std::string_view strConditionColumnName, SqlOperator eOperator,
+                              detail::StoredValue&& value, std::string_view strColumnAlias,
+                              std::string_view strTableName, std::string_view strTableAlias) {
+    const std::size_t tailSize = detail::ComparisonSize(eOperator, value.varVal);
     const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName, strColumnAlias) ||
-                     detail::MayHoldPlaceholders(varVal, bDoNotTranslate);
+                     detail::MayHoldPlaceholders(value.varVal, value.bDoNotTranslate);
     detail::ReserveFirst(conditions_);
     ConditionEntry& entry = conditions_.emplace_back(
         ConditionEntry{{std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
-                       {eOperator, {std::move(varVal), eValDataType, bDoNotTranslate}}});
+                       {eOperator, std::move(value)}});
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
     entry.column.table = ResolveTable(strTableName, strTableAlias);
     const std::string_view reference =
@@ -273,8 +289,23 @@ void clsSELECT::AddConditionIn(std::string_view strConditionColumnName,
                                std::string_view strColumnAlias, std::string_view strTableName,
                                std::string_view strTableAlias) {
     if (strConditionColumnName.empty()) return;
-    detail::ListCondition condition =
-        detail::InList(std::move(values), eValDataType, bNot, conditions_.size());
+    AddList(strConditionColumnName,
+            detail::InList(std::move(values), eValDataType, bNot, conditions_.size()),
+            strColumnAlias, strTableName, strTableAlias);
+}
+
+void clsSELECT::AddListCondition(std::string_view strConditionColumnName,
+                                 std::vector<SqlValue> values, bool bNot,
+                                 std::string_view strColumnAlias, std::string_view strTableName,
+                                 std::string_view strTableAlias) {
+    AddList(strConditionColumnName,
+            detail::InListByKind(std::move(values), bNot, conditions_.size()), strColumnAlias,
+            strTableName, strTableAlias);
+}
+
+void clsSELECT::AddList(std::string_view strConditionColumnName, detail::ListCondition&& condition,
+                        std::string_view strColumnAlias, std::string_view strTableName,
+                        std::string_view strTableAlias) {
     const std::size_t size = detail::ListConditionSize(condition);
     const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName, strColumnAlias);
     detail::ReserveFirst(listConditions_);

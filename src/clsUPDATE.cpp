@@ -37,9 +37,25 @@ void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    SqlValue&& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
+    detail::AddTableCondition(
+        conditions_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName, eOperator,
+        detail::StoredValue(std::move(varVal), eValDataType, bDoNotTranslate));
+}
+
+void clsUPDATE::AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
+                                  SqlValue varVal) {
+    if (strConditionColumnName.empty()) return;
     detail::AddTableCondition(conditions_, conditionBytes_, rawMayHoldPlaceholders_,
-                              strConditionColumnName, eOperator, std::move(varVal), eValDataType,
-                              bDoNotTranslate);
+                              strConditionColumnName, eOperator,
+                              detail::StoredValue(std::move(varVal)));
+}
+
+void clsUPDATE::AddConditionValueList(std::string_view strConditionColumnName,
+                                      std::vector<SqlValue> values, bool bNot) {
+    if (strConditionColumnName.empty()) return;
+    detail::AddTableListCondition(
+        listConditions_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
+        detail::InListByKind(std::move(values), bNot, conditions_.size()));
 }
 
 void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, const SqlValue& varVal,
@@ -58,6 +74,18 @@ void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, SqlValue&&
     detail::ReserveFirst(updateColumns_);
     updateColumns_.push_back(
         {std::string(strUpdateColumnName), {std::move(varVal), eValDataType, bDoNotTranslate}});
+    updateBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+}
+
+void clsUPDATE::AddUpdateValue(std::string_view strUpdateColumnName, SqlValue varVal) {
+    if (strUpdateColumnName.empty() || varVal.IsNothing()) return;
+    const std::size_t size =
+        SizeOf(".", strUpdateColumnName, kAssign, kSeparator) + detail::EstimateValueSize(varVal);
+    const bool raw = detail::AnyMayHoldPlaceholders(strUpdateColumnName);
+    detail::ReserveFirst(updateColumns_);
+    updateColumns_.push_back(
+        {std::string(strUpdateColumnName), detail::StoredValue(std::move(varVal))});
     updateBytes_ += size;
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }

@@ -52,6 +52,21 @@ class TOLVANE_API clsINSERT {
     // Appends a column name; an empty name is ignored. Repeats are kept.
     void AddColumn(std::string_view strColumnName);
 
+    // Appends a column and its value together, to the lists AddColumn and
+    // AddValue fill (the three may be mixed), the value written by its kind
+    // (see "Values by their kind" in SqlValue.h): a null is NULL, an empty
+    // text ''. A value that is nothing leaves both out, for a column that a
+    // row may not have. An empty column name stores nothing.
+    //   AddColumnValue("text", "tea"); AddColumnValue("due", SqlValue());
+    //   AddColumnValue("done", false)
+    //   -> "INSERT INTO items(text, done) VALUES('tea', 0)"
+    // After AddRow the columns are those of the first row: a later row's
+    // value is appended alone, and the build fails when its column is not
+    // the one at its place in the column list. In a statement of more than
+    // one row a value that is nothing fails the build (it cannot be left out
+    // of one row alone).
+    void AddColumnValue(std::string_view strColumnName, SqlValue varVal);
+
     // Ends the current row of values: the values added after it start the
     // next. Does nothing while the current row is empty. With more than one
     // row each is written in parentheses, ", " between them:
@@ -116,6 +131,11 @@ class TOLVANE_API clsINSERT {
     // last are the current row.
     std::vector<std::size_t> rowEnds_;
     std::vector<std::string> returning_;
+    // Why the rows of AddColumnValue cannot build, noted when it was given:
+    // a later row's column that is not the one at its place, and the first
+    // value that was nothing (which fails only a statement of many rows).
+    std::string rowColumnFault_;
+    std::string nothingFault_;
     // Bytes the two lists add to a statement, counted by the add operations
     // so that a build sizes its buffer without a walk.
     std::size_t listBytes_ = 0;

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "TolvaneExport.h"
 #include "detail/Records.h"
 #include "detail/TableIndex.h"
+#include "detail/ValueRange.h"
 
 namespace tolvane {
 
@@ -126,6 +128,47 @@ class TOLVANE_API clsSELECT {
                             bool bDoNotTranslate = false, std::string_view strColumnAlias = {},
                             std::string_view strTableName = {},
                             std::string_view strTableAlias = {});
+
+    // Appends a WHERE condition whose value is written by its kind (see
+    // "Values by their kind" in SqlValue.h), with the column alias, table
+    // name and table alias of AddConditionColumn, resolved and prefixed as
+    // there. A null with opEqual writes the column and " IS NULL", with
+    // opNotEqual " IS NOT NULL"; with parameters every value but a null is a
+    // placeholder. The build fails for a null with any other operator, for
+    // opIsNull and opIsNotNull (compare with a null instead), an operator
+    // code outside 1 to 9, and a value that is nothing. Ignored when
+    // strConditionColumnName is empty.
+    //   AddConditionValue("done", opEqual, false)            ->  "... WHERE done = 0"
+    //   AddConditionValue("due", opEqual, SqlValue::Null())  ->  "... WHERE due IS NULL"
+    // Throws std::overflow_error as AddConditionColumn does.
+    void AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
+                           SqlValue varVal, std::string_view strColumnAlias = {},
+                           std::string_view strTableName = {}, std::string_view strTableAlias = {});
+
+    // AddConditionIn for any range of values that convert to SqlValue
+    // (std::vector<long long>, std::array<std::string, 3>, an initializer
+    // list), each written by its kind: a value that is nothing is left out,
+    // an empty text is '', and a null fails the build.
+    //   AddConditionValueIn("id", std::vector<long long>{{3, 5}})  ->  "... WHERE id IN (3, 5)"
+    // Throws std::overflow_error as AddConditionColumn does.
+    template <detail::SqlValueRange Range>
+    void AddConditionValueIn(std::string_view strConditionColumnName, const Range& values,
+                             bool bNot = false, std::string_view strColumnAlias = {},
+                             std::string_view strTableName = {},
+                             std::string_view strTableAlias = {}) {
+        if (strConditionColumnName.empty()) return;
+        AddListCondition(strConditionColumnName, detail::ToValues(values), bNot, strColumnAlias,
+                         strTableName, strTableAlias);
+    }
+    void AddConditionValueIn(std::string_view strConditionColumnName,
+                             std::initializer_list<SqlValue> values, bool bNot = false,
+                             std::string_view strColumnAlias = {},
+                             std::string_view strTableName = {},
+                             std::string_view strTableAlias = {}) {
+        if (strConditionColumnName.empty()) return;
+        AddListCondition(strConditionColumnName, std::vector<SqlValue>(values), bNot,
+                         strColumnAlias, strTableName, strTableAlias);
+    }
 
     // Replaces the custom condition when strCustomCondition is non-empty; an
     // empty text changes nothing. Once set, the custom condition is never
@@ -269,6 +312,15 @@ class TOLVANE_API clsSELECT {
     const std::string& PrefixOf(std::size_t table) const noexcept;
     std::size_t PrefixSize(std::size_t table) const noexcept;
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
+    void AddComparison(std::string_view strConditionColumnName, SqlOperator eOperator,
+                       detail::StoredValue&& value, std::string_view strColumnAlias,
+                       std::string_view strTableName, std::string_view strTableAlias);
+    void AddListCondition(std::string_view strConditionColumnName, std::vector<SqlValue> values,
+                          bool bNot, std::string_view strColumnAlias, std::string_view strTableName,
+                          std::string_view strTableAlias);
+    void AddList(std::string_view strConditionColumnName, detail::ListCondition&& condition,
+                 std::string_view strColumnAlias, std::string_view strTableName,
+                 std::string_view strTableAlias);
 
     std::vector<TableEntry> tables_;
     std::vector<SelectColumnEntry> selectColumns_;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "SqlValue.h"
 #include "TolvaneExport.h"
 #include "detail/Records.h"
+#include "detail/ValueRange.h"
 
 namespace tolvane {
 
@@ -134,6 +136,45 @@ class TOLVANE_API clsUPDATE {
     // piece holds what the engine reads as a placeholder (see SqlStatement).
     SqlStatement BuildUPDATEWithParameters(SqlDialect dialect) const;
 
+    // Appends one SET item whose value is written by its kind (see "Values
+    // by their kind" in SqlValue.h): a value that is nothing leaves the item
+    // out, a null writes "= NULL", an empty text "= ''". Raw SQL only in the
+    // column name. An empty column name stores nothing.
+    //   AddUpdateValue("text", ""); AddUpdateValue("due", SqlValue::Null());
+    //   AddUpdateValue("done", true)
+    //     ->  "UPDATE items SET items.text = '', items.due = NULL, items.done = 1"
+    void AddUpdateValue(std::string_view strUpdateColumnName, SqlValue varVal);
+
+    // Appends one WHERE condition whose value is written by its kind (see
+    // "Values by their kind" in SqlValue.h), joined and prefixed as
+    // AddConditionColumn's are. A null with opEqual writes the column and
+    // " IS NULL", with opNotEqual " IS NOT NULL"; with parameters every value
+    // but a null is a placeholder. The build fails for a null with any other
+    // operator, for opIsNull and opIsNotNull (compare with a null instead),
+    // an operator code outside 1 to 9, and a value that is nothing. An empty
+    // column name stores nothing.
+    //   AddConditionValue("done", opEqual, false)            ->  "... t.done = 0"
+    //   AddConditionValue("due", opEqual, SqlValue::Null())  ->  "... t.due IS NULL"
+    void AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
+                           SqlValue varVal);
+
+    // AddConditionIn for any range of values that convert to SqlValue
+    // (std::vector<long long>, std::array<std::string, 3>, an initializer
+    // list), each written by its kind: a value that is nothing is left out,
+    // an empty text is '', and a null fails the build.
+    //   AddConditionValueIn("id", std::vector<long long>{3, 5})  ->  "... t.id IN (3, 5)"
+    template <detail::SqlValueRange Range>
+    void AddConditionValueIn(std::string_view strConditionColumnName, const Range& values,
+                             bool bNot = false) {
+        if (strConditionColumnName.empty()) return;
+        AddConditionValueList(strConditionColumnName, detail::ToValues(values), bNot);
+    }
+    void AddConditionValueIn(std::string_view strConditionColumnName,
+                             std::initializer_list<SqlValue> values, bool bNot = false) {
+        if (strConditionColumnName.empty()) return;
+        AddConditionValueList(strConditionColumnName, std::vector<SqlValue>(values), bNot);
+    }
+
     // Appends a column to the RETURNING clause, written at the very end as
     // " RETURNING " and the columns with ", " between them:
     //   AddReturningColumn("a")  ->  "UPDATE t SET a = 1 WHERE t.id = 2 RETURNING a"
@@ -162,6 +203,8 @@ class TOLVANE_API clsUPDATE {
     };
 
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
+    void AddConditionValueList(std::string_view strConditionColumnName,
+                               std::vector<SqlValue> values, bool bNot);
 
     std::string tableName_;
     std::string tableAlias_;

@@ -30,10 +30,15 @@ struct StoredValue {
     // not into a temporary, then into the list, then destroyed there.
     StoredValue(SqlValue&& v, SqlDataType type, bool doNotTranslate) noexcept
         : varVal(std::move(v)), eValDataType(type), bDoNotTranslate(doNotTranslate) {}
+    // A value written by its kind (see AppendValueByKind), as the typed add
+    // operations store it.
+    explicit StoredValue(SqlValue&& v) noexcept
+        : varVal(std::move(v)), eValDataType(dtString), bDoNotTranslate(false), byKind(true) {}
 
     SqlValue varVal;
     SqlDataType eValDataType;
     bool bDoNotTranslate;
+    bool byKind = false;  // eValDataType and bDoNotTranslate are then not read
 };
 
 // The operator and value of one WHERE condition.
@@ -53,6 +58,7 @@ struct ListCondition {
     std::size_t position;
     std::string text;  // Text
     std::vector<SqlValue> values;
+    bool byKind = false;  // In and NotIn: each value written by its kind
 };
 
 }  // namespace tolvane::detail
