@@ -203,8 +203,13 @@ QLabel* AddLabel(QWidget* window, const char* name, const QString& text, QRect g
 }
 
 void FitLabelsToText(QDialog* window) {
-    // The pixel values of every window are those of 96 DPI at scale 1, where
-    // the tests pin them; nothing moves there.
+    // The pixel values given to the Add functions are those of 96 DPI at
+    // scale 1, and there the layout stays exactly as drawn, although with the
+    // Wine Tahoma a few captions measure a pixel or two wider than their
+    // label ("Select column:" 71 against 69). Qt 6 turns a font DPI into a
+    // device pixel ratio, so text measures about the same in layout pixels at
+    // any setting; what changes is how the glyphs fall on device pixels, and
+    // at 120 DPI the colon of that caption lands wholly outside its label.
     if (AtLayoutResolution(window)) return;
 
     const QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
