@@ -28,6 +28,7 @@ frmInsert::frmInsert(QWidget* parent) : QDialog(parent) {
     cmdClearSQL = AddButton(this, "cmdClearSQL", QStringLiteral("Clear SQL"), {35, 224, 101, 29});
     cmdBuildSQL = AddButton(this, "cmdBuildSQL", QStringLiteral("Build SQL"), {203, 224, 101, 29});
     AddCreditLabel(this, {159, 264, 164, 13}, false);
+    FitLabelsToText(this);
 
     connect(cmdAddColumn, &QPushButton::clicked, this, &frmInsert::cmdAddColumn_Click);
     connect(cmdAddTable, &QPushButton::clicked, this, &frmInsert::cmdAddTable_Click);

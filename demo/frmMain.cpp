@@ -5,6 +5,7 @@
 #include "frmUpdate.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -50,6 +52,30 @@ void RegisterFontOnce() {
         return true;
     }();
     (void)done;
+}
+
+// Between a grown caption and the control beside it.
+constexpr int kCaptionGap = 6;
+
+bool AtLayoutResolution(const QWidget* window) {
+    return window->logicalDpiY() == 96 && qFuzzyCompare(window->devicePixelRatioF(), 1.0);
+}
+
+// What the label's text needs in the label's own font: the advance, and the
+// ink where it reaches further (an italic overhang, a descender).
+QSize TextSize(const QLabel* label) {
+    const QFontMetrics metrics(label->font());
+    const QRect ink = metrics.boundingRect(label->text());
+    const QSize text(std::max(metrics.horizontalAdvance(label->text()), ink.width()),
+                     std::max(metrics.height(), ink.height()));
+    return text.expandedTo(label->sizeHint());
+}
+
+QRect ChildrenExtent(const QList<QWidget*>& controls) {
+    QRect extent;
+    for (const QWidget* c : controls)
+        extent |= c->geometry();
+    return extent;
 }
 
 MessageBoxFunction& MessageBoxSlot() {
@@ -176,6 +202,53 @@ QLabel* AddLabel(QWidget* window, const char* name, const QString& text, QRect g
     return label;
 }
 
+void FitLabelsToText(QDialog* window) {
+    // The pixel values given to the Add functions are those of 96 DPI at
+    // scale 1, and there the layout stays exactly as drawn, although with the
+    // Wine Tahoma a few captions measure a pixel or two wider than their
+    // label ("Select column:" 71 against 69). Qt 6 turns a font DPI into a
+    // device pixel ratio, so text measures about the same in layout pixels at
+    // any setting; what changes is how the glyphs fall on device pixels, and
+    // at 120 DPI the colon of that caption lands wholly outside its label.
+    if (AtLayoutResolution(window)) return;
+
+    const QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const QList<QLabel*> labels = window->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    const QRect before = ChildrenExtent(controls);
+    for (QLabel* label : labels)
+        label->resize(label->size().expandedTo(TextSize(label)));
+
+    // Everything that starts at or right of a caption and shares its rows
+    // moves by one amount, the largest any caption asks for.
+    QList<QWidget*> beside;
+    int shift = 0;
+    for (const QLabel* label : labels) {
+        const QRect caption = label->geometry();
+        for (QWidget* c : controls) {
+            const QRect g = c->geometry();
+            if (c == label || g.left() < caption.left() || g.top() > caption.bottom() ||
+                g.bottom() < caption.top()) {
+                continue;
+            }
+            if (!beside.contains(c)) beside << c;
+            shift = std::max(shift, caption.right() + 1 + kCaptionGap - g.left());
+        }
+    }
+    if (shift > 0) {
+        for (QWidget* c : beside)
+            c->move(c->x() + shift, c->y());
+    }
+
+    const QRect after = ChildrenExtent(controls);
+    const QSize client = window->size() + QSize(std::max(0, after.right() - before.right()),
+                                                std::max(0, after.bottom() - before.bottom()));
+    if (window->minimumSize() == window->maximumSize()) {
+        window->setFixedSize(client);
+    } else {
+        window->resize(client);
+    }
+}
+
 QLabel* AddCreditLabel(QWidget* window, QRect geometry, bool italic) {
     QLabel* label = AddLabel(window, "Label6", CreditText(), geometry);
     label->setForegroundRole(QPalette::Highlight);
@@ -243,6 +316,7 @@ frmMain::frmMain(QWidget* parent) : QDialog(parent) {
     lstDemo->setGeometry(37, 32, 105, 43);
     cmdDemo = AddButton(this, "cmdDemo", QStringLiteral("Run demo"), {51, 88, 77, 25});
     AddCreditLabel(this, {7, 128, 164, 13}, true);
+    FitLabelsToText(this);
 
     connect(cmdDemo, &QPushButton::clicked, this, &frmMain::cmdDemo_Click);
 }

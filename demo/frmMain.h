@@ -115,6 +115,8 @@ enum class Border { FixedDialog, Sizable };
 void SetUpWindow(QDialog* window, const char* name, const QString& title, QSize clientSize,
                  Border border);
 
+// `geometry` is the label's place and size at 96 DPI; FitLabelsToText adapts
+// it to other resolutions.
 QLabel* AddLabel(QWidget* window, const char* name, const QString& text, QRect geometry);
 // Label6: the credit line in the system highlight colour.
 QLabel* AddCreditLabel(QWidget* window, QRect geometry, bool italic);
@@ -125,6 +127,17 @@ DemoComboBox* AddComboBox(QWidget* window, const char* name, bool editable,
 QLineEdit* AddTextBox(QWidget* window, const char* name, QRect geometry);
 // Multi-line, vertical scroll bar, word wrap; Tab moves on instead of typing.
 QPlainTextEdit* AddSqlBox(QWidget* window, const char* name, QRect geometry);
+
+// The last step of building a window, once all its controls exist: sizes
+// every label to its text. The layout was drawn for 96 DPI at scale 1 and is
+// kept there to the pixel. At any other font DPI or scale factor each label
+// keeps its top-left corner and becomes at least as large as its text; the
+// controls to the right of a caption, on its row, then move right together,
+// as far as needed to leave a small gap between every caption and what
+// follows it, so that the columns stay aligned. The client area grows by as
+// much as its controls now reach further right or down than before, a fixed
+// dialog included.
+void FitLabelsToText(QDialog* window);
 
 // The key handling of every window: Esc closes nothing (QDialog would reject).
 // Returns true when the key was consumed.

@@ -35,6 +35,7 @@ frmSelect::frmSelect(QWidget* parent) : QDialog(parent) {
     cmdClearSQL = AddButton(this, "cmdClearSQL", QStringLiteral("Clear SQL"), {35, 352, 101, 29});
     cmdBuildSQL = AddButton(this, "cmdBuildSQL", QStringLiteral("Build SQL"), {203, 352, 101, 29});
     AddCreditLabel(this, {159, 392, 164, 13}, false);
+    FitLabelsToText(this);
 
     connect(cmdAddColumn, &QPushButton::clicked, this, &frmSelect::cmdAddColumn_Click);
     connect(cmdAddTable, &QPushButton::clicked, this, &frmSelect::cmdAddTable_Click);

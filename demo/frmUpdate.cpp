@@ -36,6 +36,7 @@ frmUpdate::frmUpdate(QWidget* parent) : QDialog(parent) {
     cmdClearSQL = AddButton(this, "cmdClearSQL", QStringLiteral("Clear SQL"), {35, 348, 101, 29});
     cmdBuildSQL = AddButton(this, "cmdBuildSQL", QStringLiteral("Build SQL"), {203, 348, 101, 29});
     AddCreditLabel(this, {159, 388, 164, 13}, false);
+    FitLabelsToText(this);
 
     connect(cmdAddColumn, &QPushButton::clicked, this, &frmUpdate::cmdAddColumn_Click);
     connect(cmdAddTable, &QPushButton::clicked, this, &frmUpdate::cmdAddTable_Click);
