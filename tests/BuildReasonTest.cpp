@@ -607,6 +607,109 @@ TEST(BuildReasonTest, StatementShapesSayWhy) {
     ExpectCases(cases);
 }
 
+// The typed operations.
+TEST(BuildReasonTest, TypedValuesSayWhy) {
+    const auto items = [](clsSELECT& s) {
+        s.AddTable("items");
+        s.AddSelectColumn("id");
+    };
+    const auto cured = [&](clsSELECT& s) {
+        s.ClearSQL();
+        items(s);
+        s.AddConditionValue("due", opEqual, SqlValue::Null());
+    };
+    const std::string curedText = "SELECT id FROM items  WHERE due IS NULL";
+    const ReasonCase cases[] = {
+        {"SELECT: a null compared with <", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddConditionValue("due", opLess, SqlValue::Null());
+         }),
+         Everywhere("condition 1 (due): a null compared with <, which no row passes (only = and "
+                    "<> take a null: IS NULL and IS NOT NULL)"),
+         Cure<clsSELECT>(cured), curedText},
+        {"SELECT: IS NULL with a value", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddConditionValue("due", opIsNull, 5);
+         }),
+         Everywhere("condition 1 (due): IS NULL takes no value: compare with opEqual or "
+                    "opNotEqual and SqlValue::Null()"),
+         Cure<clsSELECT>(cured), curedText},
+        {"SELECT: an operator code outside the table", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddConditionValue("due", static_cast<SqlOperator>(0), 5);
+         }),
+         Everywhere("condition 1 (due): the operator code 0 is none of 1 to 9"),
+         Cure<clsSELECT>(cured), curedText},
+        {"UPDATE: a condition value that is nothing", Make<clsUPDATE>([](clsUPDATE& u) {
+             u.AddTable("items");
+             u.AddUpdateValue("done", true);
+             u.AddConditionValue("id", opEqual, SqlValue());
+         }),
+         Everywhere("condition 1 (items.id): the value is nothing"),
+         Cure<clsUPDATE>([](clsUPDATE& u) {
+             u.ClearSQL();
+             u.AddUpdateValue("done", true);
+             u.AddConditionValue("id", opEqual, 1);
+         }),
+         "UPDATE items SET items.done = 1 WHERE items.id = 1"},
+        {"DELETE: a null in an IN list", Make<clsDELETE>([](clsDELETE& d) {
+             d.AddTable("items");
+             d.AddConditionValueIn("id", {1, SqlValue::Null()});
+         }),
+         Everywhere("condition 1 (items.id): value 2: a null, which an IN list cannot hold (write "
+                    "IS NULL)"),
+         Cure<clsDELETE>([](clsDELETE& d) {
+             d.ClearSQL();
+             d.AddConditionValueIn("id", {1, SqlValue()});
+         }),
+         "DELETE FROM items WHERE items.id IN (1)"},
+        {"INSERT: a value that is nothing in a statement of many rows",
+         Make<clsINSERT>([](clsINSERT& i) {
+             i.AddTable("items");
+             i.AddColumnValue("text", "tea");
+             i.AddColumnValue("due", SqlValue());
+             i.AddRow();
+             i.AddColumnValue("text", "milk");
+         }),
+         Everywhere("row 1 (due): a value that is nothing, which a statement of many rows cannot "
+                    "leave out of one row"),
+         Cure<clsINSERT>([](clsINSERT& i) {
+             i.ClearSQL();
+             i.AddColumnValue("text", "tea");
+             i.AddColumnValue("due", SqlValue());
+         }),
+         "INSERT INTO items(text) VALUES('tea')"},
+        {"INSERT: a later row that names another column", Make<clsINSERT>([](clsINSERT& i) {
+             i.AddTable("items");
+             i.AddColumnValue("text", "tea");
+             i.AddColumnValue("done", 0);
+             i.AddRow();
+             i.AddColumnValue("done", 1);
+             i.AddColumnValue("text", "milk");
+         }),
+         Everywhere("row 2, value 1 (done): the column at its place is text; every row names the "
+                    "columns of the first in the same order"),
+         Cure<clsINSERT>([](clsINSERT& i) {
+             i.ClearSQL();
+             i.AddColumnValue("text", "tea");
+             i.AddRow();
+             i.AddColumnValue("text", "milk");
+         }),
+         "INSERT INTO items(text) VALUES('tea'), ('milk')"},
+        {"INSERT: a later row with more columns than the first", Make<clsINSERT>([](clsINSERT& i) {
+             i.AddTable("items");
+             i.AddColumnValue("text", "tea");
+             i.AddRow();
+             i.AddColumnValue("text", "milk");
+             i.AddColumnValue("done", 1);
+         }),
+         Everywhere("row 2, value 2 (done): the columns are only 1; every row names the columns of "
+                    "the first in the same order"),
+         Cure<clsINSERT>([](clsINSERT& i) { i.ClearSQL(); }), "INSERT INTO items"},
+    };
+    ExpectCases(cases);
+}
+
 }  // namespace
 }  // namespace tolvane
 
