@@ -430,6 +430,8 @@ struct InsertTraits {
             {"AddValue date", [](clsINSERT& b) { b.AddValue(kAddedDate, dtDate); }},
             {"AddValue boolean", [](clsINSERT& b) { b.AddValue(kAddedBoolean, dtBoolean); }},
             {"AddReturningColumn", [](clsINSERT& b) { b.AddReturningColumn(kAddedColumn); }},
+            {"AddColumnValue text",
+             [](clsINSERT& b) { b.AddColumnValue(kAddedColumn, kAddedText); }},
             {"ClearSQL", [](clsINSERT& b) { b.ClearSQL(); }, true},
         };
     }
@@ -478,6 +480,10 @@ struct UpdateTraits {
              }},
             {"AddCustomCondition", [](clsUPDATE& b) { b.AddCustomCondition(kAddedCustom); }},
             {"AddReturningColumn", [](clsUPDATE& b) { b.AddReturningColumn(kAddedColumn); }},
+            {"AddUpdateValue text",
+             [](clsUPDATE& b) { b.AddUpdateValue(kAddedColumn, kAddedText); }},
+            {"AddConditionValue text",
+             [](clsUPDATE& b) { b.AddConditionValue(kAddedColumn, opEqual, kAddedText); }},
             {"ClearSQL", [](clsUPDATE& b) { b.ClearSQL(); }, true},
         };
     }
@@ -523,6 +529,10 @@ struct DeleteTraits {
              }},
             {"AddCustomCondition", [](clsDELETE& b) { b.AddCustomCondition(kAddedCustom); }},
             {"AddReturningColumn", [](clsDELETE& b) { b.AddReturningColumn(kAddedColumn); }},
+            {"AddConditionValueIn",
+             [](clsDELETE& b) {
+                 b.AddConditionValueIn(kAddedColumn, {kAddedText, kAddedNumber});
+             }},
             {"ClearSQL", [](clsDELETE& b) { b.ClearSQL(); }, true},
         };
     }
@@ -630,6 +640,10 @@ struct SelectTraits {
             {"AddJoin with alias",
              [](clsSELECT& b) { b.AddJoin(jnLeft, kAddedTable, kAddedAlias, kAddedCustom); }},
             {"AddJoin indexed name", [name0](clsSELECT& b) { b.AddJoin(jnCross, name0); }},
+            {"AddConditionValue by alias",
+             [alias0](clsSELECT& b) {
+                 b.AddConditionValue(kAddedColumn, opEqual, kAddedText, {}, {}, alias0);
+             }},
             {"ClearSQL", [](clsSELECT& b) { b.ClearSQL(); }, true},
         };
     }

@@ -466,6 +466,46 @@ RandomBuild RandomInsert(Filler& f, bool shapes = false) {
     auto b = std::make_shared<clsINSERT>();
     RandomBuild r;
     b->AddTable(f.AnyName());
+    if (shapes && f.Below(3) == 0) {
+        // Typed rows: each names the columns a and b, in that order or
+        // swapped, which fails the build when a later row's order is not the
+        // first's; a nothing leaves its column out, and fails a build of
+        // many rows.
+        // A row of nothings holds no value and is no row of the statement.
+        bool nothing = false, swapped = false;
+        std::optional<bool> firstSwapped;  // the order of the first row with a value
+        std::size_t rowsWithValues = 0;
+        const std::size_t rowCount = 1 + f.Below(3);
+        for (std::size_t row = 0; row < rowCount; ++row) {
+            if (row != 0) {
+                b->AddRow();
+                r.description += " row";
+            }
+            const bool swap = f.Below(6) == 0;
+            if (swap) r.description += " swapped";
+            std::size_t values = 0;
+            for (const char* column : {"a", "b"}) {
+                const Entry& e = f.SlotEntry();
+                b->AddColumnValue(swap ? (column[0] == 'a' ? "b" : "a") : column, e.value);
+                r.description += std::string(" columnValue<") + e.name + ">";
+                if (e.value.IsNothing()) {
+                    nothing = true;
+                    continue;
+                }
+                ++values;
+                r.written.push_back(&e);
+            }
+            if (values == 0) continue;
+            ++rowsWithValues;
+            if (!firstSwapped) firstSwapped = swap;
+            swapped = swapped || swap != *firstSwapped;
+        }
+        if (rowsWithValues > 1 && (nothing || swapped)) r.written.push_back(&FailingCondition());
+        AddReturning(f, *b, r, shapes);
+        r.rawQuote = f.TakeQuoted();
+        SetBuilds(r, b);
+        return r;
+    }
     for (std::size_t n = f.Below(3); n > 0; --n)
         b->AddColumn(f.AnyName());
     // The length of each row, as the builder keeps it: a value whose text
@@ -500,9 +540,11 @@ RandomBuild RandomInsert(Filler& f, bool shapes = false) {
 // column comparisons through addColumn(column, entry), IN lists through
 // addIn(column, values, type, bNot), and condition texts. Gives the entries
 // they write, in the order added, and counts the conditions stored.
+// `typed`: typed comparisons and IN lists (AddConditionValue,
+// AddConditionValueIn) among them too.
 template <class Builder, class AddColumn, class AddIn>
 std::vector<const Entry*> AddConditions(Filler& f, Builder& b, RandomBuild& r, std::size_t& stored,
-                                        AddColumn&& addColumn, AddIn&& addIn) {
+                                        AddColumn&& addColumn, AddIn&& addIn, bool typed = false) {
     static constexpr SqlDataType kTypes[] = {dtString,
                                              dtNumber,
                                              dtDate,
@@ -512,7 +554,45 @@ std::vector<const Entry*> AddConditions(Filler& f, Builder& b, RandomBuild& r, s
                                              static_cast<SqlDataType>(6)};
     std::vector<const Entry*> written;
     for (std::size_t n = f.Below(5); n > 0; --n) {
-        const std::size_t kind = f.Below(3);
+        const std::size_t kind = f.Below(typed ? 5 : 3);
+        if (kind == 3) {
+            static constexpr SqlOperator kOperators[] = {
+                opEqual, opNotEqual, opLess, opLike, opIsNull, static_cast<SqlOperator>(0)};
+            const SqlOperator op = kOperators[f.Below(std::size(kOperators))];
+            const Entry& e = f.SlotEntry();
+            const std::string column = f.AnyName();
+            b.AddConditionValue(column, op, e.value);
+            r.description += " value" + std::to_string(op) + "<" + e.name + ">";
+            if (column.empty()) continue;
+            ++stored;
+            const bool fails = op == opIsNull || op == 0 || e.value.IsNothing() ||
+                               (e.value.IsNull() && op != opEqual && op != opNotEqual);
+            written.push_back(fails ? &FailingCondition() : &e);
+            continue;
+        }
+        if (kind == 4) {
+            std::vector<SqlValue> values;
+            std::vector<const Entry*> kept;
+            bool fails = false;
+            r.description += " valueIn<";
+            for (std::size_t m = f.Below(4); m > 0; --m) {
+                const Entry& e = f.SlotEntry();
+                values.push_back(e.value);
+                if (!e.value.IsNothing()) kept.push_back(&e);
+                fails = fails || e.value.IsNull();
+                r.description += std::string(e.name) + ",";
+            }
+            r.description += ">";
+            const std::string column = f.AnyName();
+            b.AddConditionValueIn(column, values, f.Below(2) == 0);
+            if (column.empty()) continue;
+            ++stored;
+            if (fails)
+                written.push_back(&FailingCondition());
+            else
+                written.insert(written.end(), kept.begin(), kept.end());
+            continue;
+        }
         if (kind == 0) {
             const Entry& e = f.AnyEntry();
             const std::string column = f.AnyName();
@@ -607,6 +687,14 @@ RandomBuild RandomUpdate(Filler& f, bool shapes = false) {
     b->AddTable(table, alias);
     r.description = "table<" + table + "> alias<" + alias + ">";
     for (std::size_t n = f.Below(4); n > 0; --n) {
+        if (shapes && f.Below(2) == 0) {
+            const Entry& e = f.SlotEntry();
+            const std::string column = f.AnyName();
+            b->AddUpdateValue(column, e.value);  // a nothing leaves the item out
+            r.description += std::string(" setValue<") + e.name + ">";
+            if (!column.empty() && !e.value.IsNothing()) r.written.push_back(&e);
+            continue;
+        }
         const Entry& e = f.AnyEntry();
         const std::string column = f.AnyName();
         b->AddUpdateColumn(column, e.value, e.type, e.raw);
@@ -622,7 +710,8 @@ RandomBuild RandomUpdate(Filler& f, bool shapes = false) {
         },
         [&](const std::string& column, std::vector<SqlValue> values, SqlDataType type, bool bNot) {
             b->AddConditionIn(column, std::move(values), type, bNot);
-        });
+        },
+        shapes);
     if (f.Below(5) == 0) {
         b->AddCustomCondition("x = 1");
         r.description += " custom";
@@ -692,7 +781,8 @@ RandomBuild RandomSelect(Filler& f, bool shapes = false) {
         [&](const std::string& column, std::vector<SqlValue> values, SqlDataType type, bool bNot) {
             b->AddConditionIn(column, std::move(values), type, bNot, f.AnyName(), f.AnyName(),
                               f.AnyName());
-        });
+        },
+        shapes);
     if (f.Below(2) == 0) b->AddOrderColumn(f.AnyName(), f.AnyName(), f.AnyName());
     if (f.Below(5) == 0) {
         b->AddCustomCondition("x = 1");
@@ -720,7 +810,8 @@ RandomBuild RandomDelete(Filler& f, bool shapes = false) {
         },
         [&](const std::string& column, std::vector<SqlValue> values, SqlDataType type, bool bNot) {
             b->AddConditionIn(column, std::move(values), type, bNot);
-        });
+        },
+        shapes);
     if (f.Below(5) == 0) {
         b->AddCustomCondition("x = 1");
         r.description += " custom";
