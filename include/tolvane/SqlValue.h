@@ -71,6 +71,22 @@ class TOLVANE_API SqlRenderError : public std::runtime_error {
 //   SqlValue(true)          boolean
 //   SqlValue(2024y/3/1)     date;  a local_seconds is a date with a time of day
 //
+// Values by their kind. The typed operations (clsINSERT::AddColumnValue,
+// clsUPDATE::AddUpdateValue, AddConditionValue and AddConditionValueIn) and
+// the slots of AddConditionText take no data type code: each writes a value
+// by its kind, one rule for all of them, in every dialect:
+//   a text                   dtString; an empty text is '' (with parameters
+//                            a Text parameter "")
+//   a whole or fractional    dtNumber
+//   number
+//   a date or date-time      dtDate
+//   a boolean                dtBoolean
+//   a null                   NULL, never a parameter; compared with = or <>,
+//                            IS NULL or IS NOT NULL
+//   nothing                  no value: what that means is each operation's
+//                            (left out, or a failed build)
+// A text is always a text, so "0042" stays '0042'; pass a number for a number.
+//
 // signed char, unsigned char (so std::int8_t and std::uint8_t), char8_t,
 // char16_t, char32_t and wchar_t do not convert: each is as often a character
 // as a small number, and the language would silently make it a number. Cast
