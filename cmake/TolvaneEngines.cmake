@@ -32,7 +32,7 @@ macro(tolvane_engine name)
     list(APPEND TOLVANE_ENGINES ${name})
 endmacro()
 
-tolvane_engine(sqlite     MODULE sqlite3    PACKAGE libsqlite3-dev HEADER SqliteBinding.h     TITLE "SQLite 3")
+tolvane_engine(sqlite     MODULE sqlite3    PACKAGE libsqlite3-dev HEADER SqliteBinding.h     TITLE "SQLite")
 tolvane_engine(postgresql MODULE libpq      PACKAGE libpq-dev      HEADER PostgresqlBinding.h TITLE "PostgreSQL (libpq)")
 tolvane_engine(mysql      MODULE libmariadb PACKAGE libmariadb-dev HEADER MysqlBinding.h      TITLE "MySQL and MariaDB (libmariadb)")
 

@@ -25,6 +25,9 @@
 #         -DINSTALLED_SIZE=<KiB> -DSHLIBS=<dpkg-shlibdeps' Depends>
 #         -DOUT=<file> -P TolvanePackaging.cmake
 #       writes the package's DEBIAN/control
+#   SOURCE_DATE_EPOCH=<time> cmake -DACTION=changelog -DVERSION=<v> -DOUT=<file>
+#         -P TolvanePackaging.cmake
+#       writes the Debian changelog of every package
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/TolvaneEngines.cmake)
 
@@ -40,14 +43,15 @@ else()
 endif()
 set(runtime libtolvane${soversion})
 
-# What every long description starts with: lines of at most 79 columns.
+set(maintainer "The Tolvane authors <maintainers@tolvane.invalid>")
+
+# Each package's long description is a list of paragraphs, wrapped below.
 set(about
-    "Tolvane composes the text of SQL statements in C++20: the builders"
-    "clsSELECT, clsINSERT, clsUPDATE and clsDELETE collect tables, columns,"
-    "typed values and conditions and return one line of SQL, exact down to"
-    "every blank, or the text with placeholders and the values as typed"
-    "parameters. They never connect to a database."
-    ".")
+    "Tolvane composes the text of SQL statements in C++20: the builders \
+clsSELECT, clsINSERT, clsUPDATE and clsDELETE collect tables, columns, typed \
+values and conditions and return one line of SQL, exact down to every blank, \
+or the text with placeholders and the values as typed parameters. They never \
+connect to a database.")
 
 set(packages ${runtime} libtolvane-dev)
 set(package_${runtime}_components runtime)
@@ -55,34 +59,64 @@ set(package_${runtime}_section libs)
 set(package_${runtime}_depends)
 set(package_${runtime}_summary "C++20 builders of exact SQL statement text (shared library)")
 set(package_${runtime}_text ${about}
-    "This package holds the shared library libtolvane.so.${soversion}, which a"
-    "program linked against Tolvane needs to run.")
+    "This package holds the shared library libtolvane.so.${soversion}, which a \
+program linked against Tolvane needs to run.")
 
 set(package_libtolvane-dev_components dev)
 set(package_libtolvane-dev_section libdevel)
 set(package_libtolvane-dev_depends "${runtime} (= ${VERSION})")
 set(package_libtolvane-dev_summary "C++20 builders of exact SQL statement text (development files)")
 set(package_libtolvane-dev_text ${about}
-    "This package holds the headers (/usr/include/tolvane), the static library,"
-    "the link to the shared one, the CMake package (find_package(Tolvane)) and"
-    "the pkg-config file tolvane.pc. The parameter-binding helpers are in the"
-    "packages libtolvane-<engine>-dev.")
+    "This package holds the headers (/usr/include/tolvane), the static library, \
+the link to the shared one, the CMake package (find_package(Tolvane)) and the \
+pkg-config file tolvane.pc. The parameter-binding helpers are in the packages \
+libtolvane-<engine>-dev.")
 
 foreach(engine IN LISTS TOLVANE_ENGINES)
     set(name libtolvane-${engine}-dev)
+    set(title "${TOLVANE_ENGINE_${engine}_TITLE}")
     list(APPEND packages ${name})
     set(package_${name}_components ${engine})
     set(package_${name}_section libdevel)
     set(package_${name}_depends
         "libtolvane-dev (= ${VERSION}), ${TOLVANE_ENGINE_${engine}_PACKAGE}")
-    set(package_${name}_summary "Tolvane parameter binding for ${TOLVANE_ENGINE_${engine}_TITLE}")
+    set(package_${name}_summary "Tolvane parameter binding for ${title}")
     set(package_${name}_text ${about}
-        "This package holds Tolvane::${engine}, a static library that binds a"
-        "statement's parameters through the ${TOLVANE_ENGINE_${engine}_TITLE}"
-        "client library, its header <tolvane/${TOLVANE_ENGINE_${engine}_HEADER}>, its"
-        "CMake component (find_package(Tolvane COMPONENTS ${engine})) and the"
-        "pkg-config file tolvane-${engine}.pc.")
+        "This package holds the binding helper Tolvane::${engine}, a static library \
+that binds a statement's parameters through the client library of ${title}, \
+with its header <tolvane/${TOLVANE_ENGINE_${engine}_HEADER}>, its CMake \
+component (find_package(Tolvane COMPONENTS ${engine})) and the pkg-config file \
+tolvane-${engine}.pc.")
 endforeach()
+
+# tolvane_wrap(<variable> <paragraph>...): the paragraphs as a Debian long
+# description, lines of at most 72 columns after the blank that starts each,
+# a " ." line between two paragraphs.
+function(tolvane_wrap variable)
+    set(text)
+    set(first TRUE)
+    foreach(paragraph IN LISTS ARGN)
+        if(NOT first)
+            string(APPEND text "\n .")
+        endif()
+        set(first FALSE)
+        string(REGEX REPLACE "[ \n]+" ";" words "${paragraph}")
+        set(line)
+        foreach(word IN LISTS words)
+            string(LENGTH "${line} ${word}" length)
+            if(line AND length GREATER 72)
+                string(APPEND text "\n ${line}")
+                set(line "${word}")
+            elseif(line)
+                string(APPEND line " ${word}")
+            else()
+                set(line "${word}")
+            endif()
+        endforeach()
+        string(APPEND text "\n ${line}")
+    endforeach()
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
 
 if(ACTION STREQUAL "list")
     foreach(package IN LISTS packages)
@@ -106,17 +140,14 @@ elseif(ACTION STREQUAL "control")
     endif()
     set(depends ${SHLIBS} ${package_${PACKAGE}_depends})
     list(JOIN depends ", " depends)
-    set(text)
-    foreach(line IN LISTS package_${PACKAGE}_text)
-        string(APPEND text "\n ${line}")
-    endforeach()
+    tolvane_wrap(text ${package_${PACKAGE}_text})
     set(control
         "Package: ${PACKAGE}"
         "Source: tolvane"
         "Version: ${VERSION}"
         "Architecture: ${ARCH}"
         "Multi-Arch: same"
-        "Maintainer: The Tolvane authors <maintainers@tolvane.invalid>"
+        "Maintainer: ${maintainer}"
         "Installed-Size: ${INSTALLED_SIZE}")
     if(depends)
         list(APPEND control "Depends: ${depends}")
@@ -130,6 +161,19 @@ elseif(ACTION STREQUAL "control")
         "Description: ${package_${PACKAGE}_summary}${text}")
     list(JOIN control "\n" control)
     file(WRITE ${OUT} "${control}\n")
+elseif(ACTION STREQUAL "changelog")
+    # A native package's changelog.gz is a Debian changelog: one entry for
+    # this version, pointing to the project's CHANGELOG.md. Its date is
+    # SOURCE_DATE_EPOCH's (string(TIMESTAMP) reads it), so that the packages
+    # do not change with the time they are built at.
+    if(NOT DEFINED OUT OR NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+        message(FATAL_ERROR "ACTION=changelog needs -DOUT=... and SOURCE_DATE_EPOCH")
+    endif()
+    string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    file(WRITE ${OUT}
+        "tolvane (${VERSION}) unstable; urgency=medium\n\n"
+        "  * Tolvane ${VERSION}: CHANGELOG.md.gz beside this file tells what changed.\n\n"
+        " -- ${maintainer}  ${date}\n")
 else()
-    message(FATAL_ERROR "ACTION is list or control, not '${ACTION}'")
+    message(FATAL_ERROR "ACTION is list, engines, control or changelog, not '${ACTION}'")
 endif()
