@@ -121,8 +121,9 @@ if(RUN_ONLY)
     # Loaded from PREFIX, not from wherever else the loader might find one.
     if(shared)
         execute_process(COMMAND ldd ${build}/consumer OUTPUT_VARIABLE loaded RESULT_VARIABLE rc)
-        if(NOT rc EQUAL 0 OR NOT loaded MATCHES "libtolvane\\.so[.0-9]* => ([^ ]+)")
-            message(FATAL_ERROR "${build}/consumer does not load libtolvane:\n${loaded}")
+        if(NOT rc EQUAL 0 OR NOT loaded MATCHES "libtolvane\\.so[.0-9]* => ([^ ]+)"
+           OR CMAKE_MATCH_1 STREQUAL "not")
+            message(FATAL_ERROR "${build}/consumer does not find libtolvane:\n${loaded}")
         endif()
         cmake_path(IS_PREFIX PREFIX "${CMAKE_MATCH_1}" NORMALIZE inside)
         if(NOT inside)
