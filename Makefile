@@ -1,4 +1,5 @@
 # Thin wrapper over CMake. Every target first installs what is missing.
+# JOBS: parallel build jobs (and tests at once), the processors by default.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # The build folder of `make test` and `make demo`.
@@ -62,8 +63,10 @@ FUZZ_SECONDS ?= 30
 fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run
 
-# The Debian package libtolvane-dev_<version>_<arch>.deb in build-pkg/,
-# checked by building an outside project against it.
+# The Debian packages in build-pkg/: libtolvane<soversion>, libtolvane-dev
+# and libtolvane-<engine>-dev for each binding helper, checked with lintian
+# and by installing them into a scratch root and building an outside project
+# against them (scripts/package).
 package:
 	scripts/install-deps package
 	JOBS=$(JOBS) scripts/package build-pkg $(CMAKE_FLAGS)

@@ -5,17 +5,19 @@
 #   cmake -DMODE=<mode> -DLINKAGE=static|shared -DSOURCE_DIR=<Tolvane source>
 #         -DWORK_DIR=<scratch folder> [-DPREFIX=<installation>] [-DCXX=<compiler>]
 #         [-DVERSION=<Tolvane version>] [-DGIT=<git>]
-#         [-DBINDINGS=<helpers, separated by commas>] -P check.cmake
+#         [-DBINDINGS=<helpers, separated by commas>]
+#         [-DPKG_CONFIG_SYSROOT=<root>] [-DRUN_ONLY=ON] -P check.cmake
 #
 # MODE
 #   install           configures Tolvane library-only (no Qt, no GoogleTest)
 #                     with BUILD_SHARED_LIBS for LINKAGE, builds it, installs it
 #                     into PREFIX and checks what was installed
 #   installed         only checks the installation in PREFIX; LINKAGE may
-#                     also be both (the Debian package)
+#                     also be both (the Debian packages)
 #   find_package      the consumer finds the installation in PREFIX
 #   pkg-config        the consumer is compiled by hand with the flags of
-#                     tolvane.pc in PREFIX (PKG_CONFIG_PATH)
+#                     tolvane.pc and tolvane-<binding>.pc in PREFIX
+#                     (PKG_CONFIG_PATH), with a run path to its library folder
 #   add_subdirectory  the consumer adds SOURCE_DIR as a subdirectory
 #   fetchcontent      the consumer fetches Tolvane with FetchContent from a
 #                     git repository: a snapshot of SOURCE_DIR's files, tagged
@@ -23,9 +25,20 @@
 #
 # BINDINGS (sqlite, postgresql, mysql) names binding helpers that the
 # installation must hold and that consumer_bindings uses, through the CMake
-# package's components or the targets of the subproject; tolvane.pc does not
-# cover them, so the pkg-config mode leaves them out. Their output is compared
-# with the lines of expected-bindings.txt that start with their names.
+# package's components, tolvane-<binding>.pc or the targets of the
+# subproject; a subproject builds those helpers alone (TOLVANE_BINDINGS).
+# Their output is compared with the lines of expected-bindings.txt that start
+# with their names.
+#
+# PKG_CONFIG_SYSROOT is the root that an installation for /usr was put into
+# (the Debian packages, whose .pc files name /usr plainly): pkg-config puts
+# it before the folders it prints, and the client libraries' header folders,
+# which lie outside the root, are added as this machine has them.
+#
+# RUN_ONLY runs what an earlier check of the same MODE and WORK_DIR built,
+# without building anything, and checks that a shared libtolvane is loaded
+# from PREFIX: the Debian packages' check runs it once the -dev packages are
+# removed.
 cmake_minimum_required(VERSION 3.25)
 set(here ${CMAKE_CURRENT_LIST_DIR})
 foreach(required MODE LINKAGE SOURCE_DIR WORK_DIR)
@@ -44,8 +57,10 @@ if(LINKAGE STREQUAL "shared")
 else()
     set(shared OFF)
 endif()
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
+if(NOT RUN_ONLY)
+    file(REMOVE_RECURSE ${WORK_DIR})
+    file(MAKE_DIRECTORY ${WORK_DIR})
+endif()
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -55,14 +70,10 @@ function(run)
     endif()
 endfunction()
 
-# Runs `exe args...` with the installation's library folder on the loader's
-# path (the pkg-config build sets no run path) and compares its output.
+# Runs `exe args...` and compares its output. Every build sets the run path
+# to the installation's library folder: nothing is put on the loader's path.
 function(expect_output expected_file)
-    set(env)
-    if(libdir)
-        set(env ${CMAKE_COMMAND} -E env --modify LD_LIBRARY_PATH=path_list_prepend:${libdir})
-    endif()
-    execute_process(COMMAND ${env} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE actual
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE actual
                     ERROR_VARIABLE err)
     cmake_path(ABSOLUTE_PATH expected_file BASE_DIRECTORY ${here})
     file(READ ${expected_file} expected)
@@ -96,18 +107,39 @@ endfunction()
 
 string(REPLACE "," ";" bindings "${BINDINGS}")
 set(consumer_args -DBUILD_SHARED_LIBS=${shared} -DTOLVANE_EXPECT=${LINKAGE}
-    -DCMAKE_CXX_COMPILER=${CXX} -DTOLVANE_BINDINGS=${BINDINGS})
+    -DCMAKE_CXX_COMPILER=${CXX} -DCONSUMER_BINDINGS=${BINDINGS})
 set(build ${WORK_DIR}/build)
 set(libdir)
 
-if(MODE STREQUAL "install")
+if(RUN_ONLY)
+    if(NOT MODE MATCHES "^(find_package|pkg-config|add_subdirectory|fetchcontent)$")
+        message(FATAL_ERROR "RUN_ONLY runs the programs of a MODE that builds some, not '${MODE}'")
+    endif()
+    if(NOT EXISTS ${build}/consumer)
+        message(FATAL_ERROR "RUN_ONLY: ${MODE} built nothing in ${build} before")
+    endif()
+    # Loaded from PREFIX, not from wherever else the loader might find one.
+    if(shared)
+        execute_process(COMMAND ldd ${build}/consumer OUTPUT_VARIABLE loaded RESULT_VARIABLE rc)
+        if(NOT rc EQUAL 0 OR NOT loaded MATCHES "libtolvane\\.so[.0-9]* => ([^ ]+)"
+           OR CMAKE_MATCH_1 STREQUAL "not")
+            message(FATAL_ERROR "${build}/consumer does not find libtolvane:\n${loaded}")
+        endif()
+        cmake_path(IS_PREFIX PREFIX "${CMAKE_MATCH_1}" NORMALIZE inside)
+        if(NOT inside)
+            message(FATAL_ERROR "${build}/consumer loads ${CMAKE_MATCH_1}, not the library in ${PREFIX}")
+        endif()
+    endif()
+elseif(MODE STREQUAL "install")
     run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
         -DBUILD_SHARED_LIBS=${shared} -DTOLVANE_BUILD_DEMO=OFF -DTOLVANE_BUILD_TESTS=OFF)
     run(${CMAKE_COMMAND} --build ${build})
     file(REMOVE_RECURSE ${PREFIX})
     run(${CMAKE_COMMAND} --install ${build} --prefix ${PREFIX})
 endif()
-if(MODE MATCHES "^install(ed)?$")
+if(RUN_ONLY)
+    # Built by the earlier check: only run below.
+elseif(MODE MATCHES "^install(ed)?$")
     find_installation()
     include(${here}/installed.cmake)
     check_installation(${PREFIX} ${libdir} ${LINKAGE} "${bindings}")
@@ -119,21 +151,54 @@ elseif(MODE STREQUAL "find_package")
 elseif(MODE STREQUAL "pkg-config")
     find_installation()
     set(ENV{PKG_CONFIG_PATH} ${pcdir})
-    execute_process(COMMAND pkg-config --cflags --libs tolvane RESULT_VARIABLE rc
-                    OUTPUT_VARIABLE pc OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "pkg-config does not find tolvane in ${pcdir}")
+    if(PKG_CONFIG_SYSROOT)
+        set(ENV{PKG_CONFIG_SYSROOT_DIR} ${PKG_CONFIG_SYSROOT})
     endif()
-    # The caller picks the language version; tolvane.pc must not.
-    if(pc MATCHES "-std=")
-        message(FATAL_ERROR "tolvane.pc sets the language version: ${pc}")
-    endif()
-    separate_arguments(pc UNIX_COMMAND "${pc}")
+    # pkg_flags(<variable> <module>...): the compile and link flags.
+    function(pkg_flags variable)
+        execute_process(COMMAND pkg-config --cflags --libs ${ARGN} RESULT_VARIABLE rc
+                        OUTPUT_VARIABLE pc ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT rc EQUAL 0)
+            message(FATAL_ERROR "pkg-config does not find ${ARGN} in ${pcdir}: ${err}")
+        endif()
+        # The caller picks the language version; the .pc files must not.
+        if(pc MATCHES "-std=")
+            message(FATAL_ERROR "${ARGN}: the .pc file sets the language version: ${pc}")
+        endif()
+        # In a root, only Tolvane's files are there: the client libraries'
+        # headers stay where this machine has them, outside the root.
+        if(PKG_CONFIG_SYSROOT)
+            execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=PKG_CONFIG_SYSROOT_DIR
+                                    pkg-config --cflags-only-I ${ARGN}
+                            RESULT_VARIABLE rc OUTPUT_VARIABLE outside
+                            OUTPUT_STRIP_TRAILING_WHITESPACE)
+            if(NOT rc EQUAL 0)
+                message(FATAL_ERROR "pkg-config --cflags-only-I ${ARGN} failed")
+            endif()
+            string(APPEND pc " ${outside}")
+        endif()
+        separate_arguments(pc UNIX_COMMAND "${pc}")
+        set(${variable} ${pc} PARENT_SCOPE)
+    endfunction()
+    pkg_flags(pc tolvane)
+    set(rpath -Wl,-rpath,${libdir})
     file(MAKE_DIRECTORY ${build})
-    run(${CXX} -std=c++20 ${here}/main.cpp ${pc} -o ${build}/consumer)
-    run(${CXX} -std=c++20 -shared -fPIC ${here}/plugin.cpp ${pc}
+    run(${CXX} -std=c++20 ${here}/main.cpp ${pc} ${rpath} -o ${build}/consumer)
+    run(${CXX} -std=c++20 -shared -fPIC ${here}/plugin.cpp ${pc} ${rpath}
         -o ${build}/libconsumer_plugin.so)
     run(${CXX} -std=c++20 ${here}/host.cpp -ldl -o ${build}/consumer_host)
+    if(bindings)
+        set(modules)
+        set(defines)
+        foreach(binding IN LISTS bindings)
+            list(APPEND modules tolvane-${binding})
+            string(TOUPPER ${binding} name)
+            list(APPEND defines -DTOLVANE_WITH_${name}=1)
+        endforeach()
+        pkg_flags(pc ${modules})
+        run(${CXX} -std=c++20 ${defines} ${here}/bindings.cpp ${pc} ${rpath}
+            -o ${build}/consumer_bindings)
+    endif()
 elseif(MODE STREQUAL "add_subdirectory")
     run(${CMAKE_COMMAND} -S ${here} -B ${build} -DTOLVANE_SOURCE_DIR=${SOURCE_DIR}
         ${consumer_args})
@@ -173,7 +238,7 @@ endif()
 
 expect_output(expected.txt ${build}/consumer)
 expect_output(expected-plugin.txt ${build}/consumer_host ${build}/libconsumer_plugin.so)
-if(bindings AND NOT MODE STREQUAL "pkg-config")
+if(bindings)
     file(STRINGS ${here}/expected-bindings.txt lines)
     set(expected "")
     foreach(binding IN LISTS bindings)

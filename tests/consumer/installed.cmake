@@ -7,8 +7,8 @@
 # installed library; tolvane.pc without a language version; libtolvane.a
 # and/or libtolvane.so with its SONAME and version links, exporting the API
 # and nothing outside the tolvane namespace nor inside tolvane::detail; each binding helper named
-# (of TOLVANE_ENGINES, cmake/TolvaneEngines.cmake) with its header, library
-# and targets file, and no other. Expects SOURCE_DIR and VERSION.
+# (of TOLVANE_ENGINES, cmake/TolvaneEngines.cmake) with its header, library,
+# targets file and tolvane-<binding>.pc, and no other. Expects SOURCE_DIR and VERSION.
 function(check_installation prefix libdir linkage)
     set(bindings ${ARGN})
     set(include ${prefix}/include/tolvane)
@@ -21,7 +21,7 @@ function(check_installation prefix libdir linkage)
     foreach(binding IN LISTS TOLVANE_ENGINES)
         set(header ${TOLVANE_ENGINE_${binding}_HEADER})
         set(files ${include}/${header} ${libdir}/libtolvane_${binding}.a
-            ${cmake_dir}/TolvaneTargets-${binding}.cmake)
+            ${cmake_dir}/TolvaneTargets-${binding}.cmake ${libdir}/pkgconfig/tolvane-${binding}.pc)
         if(binding IN_LIST bindings)
             expect_exists(${files})
         else()
@@ -51,15 +51,19 @@ function(check_installation prefix libdir linkage)
     endforeach()
 
     expect_exists(${cmake_dir}/TolvaneConfig.cmake ${cmake_dir}/TolvaneConfigVersion.cmake)
-    file(READ ${libdir}/pkgconfig/tolvane.pc pc)
-    if(pc MATCHES "-std")
-        message(FATAL_ERROR "tolvane.pc sets the language version:\n${pc}")
-    endif()
-    # Only include/ goes on the path, so that a bare name such as SqlValue.h
-    # cannot clash with a project's own header.
-    if(pc MATCHES "includedir}/tolvane")
-        message(FATAL_ERROR "tolvane.pc puts include/tolvane on the include path:\n${pc}")
-    endif()
+    expect_exists(${libdir}/pkgconfig/tolvane.pc)
+    file(GLOB pc_files ${libdir}/pkgconfig/tolvane*.pc)
+    foreach(pc_file IN LISTS pc_files)
+        file(READ ${pc_file} pc)
+        if(pc MATCHES "-std")
+            message(FATAL_ERROR "${pc_file} sets the language version:\n${pc}")
+        endif()
+        # Only include/ goes on the path, so that a bare name such as SqlValue.h
+        # cannot clash with a project's own header.
+        if(pc MATCHES "includedir}/tolvane")
+            message(FATAL_ERROR "${pc_file} puts include/tolvane on the include path:\n${pc}")
+        endif()
+    endforeach()
     file(GLOB target_files ${cmake_dir}/TolvaneTargets-*.cmake)
     foreach(target_file IN LISTS target_files)
         file(STRINGS ${target_file} include_lines REGEX "INTERFACE_INCLUDE_DIRECTORIES")

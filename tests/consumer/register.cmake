@@ -5,13 +5,17 @@
 #                                    scratch prefix: the fixture of the next two
 #   consumer.find_package.<linkage>  against that prefix
 #   consumer.pkg-config.<linkage>    against that prefix
-#   consumer.add_subdirectory.<linkage>
+#   consumer.add_subdirectory.<linkage>  asking for one binding helper only
 #   consumer.fetchcontent.<linkage>  from a git snapshot of this source tree
-# and package.deb: `make package`'s Debian package, built, inspected, unpacked
-# into a scratch root and built against (scripts/package). All are labelled
-# package.
+# and
+#   consumer.bindings                which helpers a configure builds, and what
+#                                    it says (bindings.cmake)
+#   package.deb                      `make package`'s Debian packages, built,
+#                                    inspected, installed into a scratch root
+#                                    and built against (scripts/package).
+# All are labelled package.
 # The binding helpers built here are expected in the installation, and used,
-# too (the Debian package holds none).
+# too; a subproject is asked for the first of them alone.
 set(consumer_dir ${CMAKE_CURRENT_LIST_DIR})
 set(consumer_bindings)
 foreach(binding IN LISTS TOLVANE_ENGINES)
@@ -19,9 +23,13 @@ foreach(binding IN LISTS TOLVANE_ENGINES)
         list(APPEND consumer_bindings ${binding})
     endif()
 endforeach()
+set(consumer_one_binding)
+if(consumer_bindings)
+    list(GET consumer_bindings 0 consumer_one_binding)
+endif()
 string(REPLACE ";" "," consumer_bindings "${consumer_bindings}")
 set(consumer_common -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DCXX=${CMAKE_CXX_COMPILER}
-    -DVERSION=${PROJECT_VERSION} -DBINDINGS=${consumer_bindings})
+    -DVERSION=${PROJECT_VERSION})
 find_program(TOLVANE_GIT git)
 foreach(linkage static shared)
     set(prefix ${CMAKE_CURRENT_BINARY_DIR}/consumer/${linkage}-prefix)
@@ -31,8 +39,13 @@ foreach(linkage static shared)
     endif()
     foreach(mode IN LISTS modes)
         set(name consumer.${mode}.${linkage})
+        set(bindings ${consumer_bindings})
+        if(mode STREQUAL "add_subdirectory")
+            set(bindings ${consumer_one_binding})
+        endif()
         add_test(NAME ${name}
-            COMMAND ${CMAKE_COMMAND} ${consumer_common} -DMODE=${mode} -DLINKAGE=${linkage}
+            COMMAND ${CMAKE_COMMAND} ${consumer_common} -DBINDINGS=${bindings}
+                    -DMODE=${mode} -DLINKAGE=${linkage}
                     -DPREFIX=${prefix} -DGIT=${TOLVANE_GIT}
                     -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/consumer/${mode}-${linkage}
                     -P ${consumer_dir}/check.cmake)
@@ -44,6 +57,12 @@ foreach(linkage static shared)
         endif()
     endforeach()
 endforeach()
+
+add_test(NAME consumer.bindings
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DCXX=${CMAKE_CXX_COMPILER}
+            -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/consumer/bindings
+            -P ${consumer_dir}/bindings.cmake)
+set_tests_properties(consumer.bindings PROPERTIES TIMEOUT 300 LABELS package)
 
 find_program(TOLVANE_DPKG_DEB dpkg-deb)
 find_program(TOLVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
