@@ -123,6 +123,70 @@ void AppendInteger(detail::Writer& out, std::int64_t n) {
     out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
+// The joins after the FROM list, failing for what their engine would not
+// read as the join meant. Kept out of the build of a statement without
+// joins, which would otherwise pay for this code in its own.
+template <class Joins>
+[[gnu::noinline, gnu::cold]] void AppendJoins(detail::Writer& out, const Joins& joins,
+                                              bool hasTables, const detail::DialectRules& rules) {
+    using Join = typename Joins::value_type;
+    detail::AppendList(
+        out, joins, {}, "join list",
+        [&](detail::Writer& o, const Join& j) {
+            const std::string_view keyword = JoinKeyword(j.eJoinType);
+            if (keyword.empty())
+                throw detail::RenderFailure(
+                    "unknown join code",
+                    "join code " + std::to_string(j.eJoinType) + " is none of 1 to 5");
+            if (!hasTables)
+                throw detail::RenderFailure(
+                    "join without a table",
+                    std::string(keyword) + " JOIN without a FROM table before it");
+            if (j.eJoinType == jnCross && !j.on.empty())
+                throw detail::RenderFailure("ON condition on a CROSS join",
+                                            "a CROSS JOIN takes no ON condition");
+            if (j.eJoinType != jnCross && j.on.empty())
+                throw detail::RenderFailure("join without an ON condition",
+                                            std::string(keyword) + " JOIN without an ON condition");
+            if (j.eJoinType == jnFull && !rules.fullJoin)
+                throw detail::RenderFailure("FULL JOIN",
+                                            std::string(rules.name) + " has no FULL JOIN");
+            o.push_back(' ');
+            o.append(keyword).append(kJoin).append(j.name);
+            if (!j.alias.empty()) o.push_back(' ');
+            o.append(j.alias);
+            if (!j.on.empty()) o.append(kOn).append(j.on);
+        },
+        [](std::size_t i, const Join& j) { return detail::Place("join", i, j.name); });
+}
+
+// The row limit at the end of a statement.
+[[gnu::noinline, gnu::cold]] void AppendRowLimit(detail::Writer& out, std::int64_t rows,
+                                                 std::int64_t offset,
+                                                 const detail::DialectRules& rules) {
+    if (rows < 0 || offset < 0)
+        throw detail::RenderFailure("negative row limit",
+                                    "the row limit " + std::to_string(rows) + " with offset " +
+                                        std::to_string(offset) + " holds a negative number");
+    if (rules.rowLimit == detail::DialectRules::RowLimit::FetchFirst) {
+        if (offset != 0) {
+            out.append(kOffset);
+            AppendInteger(out, offset);
+            out.append(kRows);
+        }
+        out.append(kFetchFirst);
+        AppendInteger(out, rows);
+        out.append(kRowsOnly);
+    } else {
+        out.append(kLimit);
+        AppendInteger(out, rows);
+        if (offset != 0) {
+            out.append(kOffset);
+            AppendInteger(out, offset);
+        }
+    }
+}
+
 }  // namespace
 
 clsSELECT& clsSELECT::operator=(const clsSELECT& other) {
@@ -382,38 +446,7 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                            o.append(t.name).push_back(' ');
                            if (!t.alias.empty()) o.append(" ").append(t.alias);
                        });
-    if (!joins_.empty()) {
-        const detail::DialectRules& rules = *rendering.rules;
-        detail::AppendList(
-            out, joins_, {}, "join list",
-            [&](detail::Writer& o, const JoinEntry& j) {
-                const std::string_view keyword = JoinKeyword(j.eJoinType);
-                if (keyword.empty())
-                    throw detail::RenderFailure(
-                        "unknown join code",
-                        "join code " + std::to_string(j.eJoinType) + " is none of 1 to 5");
-                if (tables_.empty())
-                    throw detail::RenderFailure(
-                        "join without a table",
-                        std::string(keyword) + " JOIN without a FROM table before it");
-                if (j.eJoinType == jnCross && !j.on.empty())
-                    throw detail::RenderFailure("ON condition on a CROSS join",
-                                                "a CROSS JOIN takes no ON condition");
-                if (j.eJoinType != jnCross && j.on.empty())
-                    throw detail::RenderFailure(
-                        "join without an ON condition",
-                        std::string(keyword) + " JOIN without an ON condition");
-                if (j.eJoinType == jnFull && !rules.fullJoin)
-                    throw detail::RenderFailure("FULL JOIN",
-                                                std::string(rules.name) + " has no FULL JOIN");
-                o.push_back(' ');
-                o.append(keyword).append(kJoin).append(j.name);
-                if (!j.alias.empty()) o.push_back(' ');
-                o.append(j.alias);
-                if (!j.on.empty()) o.append(kOn).append(j.on);
-            },
-            [](std::size_t i, const JoinEntry& j) { return detail::Place("join", i, j.name); });
-    }
+    if (!joins_.empty()) AppendJoins(out, joins_, !tables_.empty(), *rendering.rules);
     // Conditions and order columns write their alias, when they have one,
     // in place of the column name.
     const auto appendReference = [&](detail::Writer& o, const SelectColumnEntry& c) {
@@ -441,30 +474,7 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                                    o.append(kDescending);
                            });
     }
-    if (limit_.set) {
-        if (limit_.rows < 0 || limit_.offset < 0)
-            throw detail::RenderFailure("negative row limit",
-                                        "the row limit " + std::to_string(limit_.rows) +
-                                            " with offset " + std::to_string(limit_.offset) +
-                                            " holds a negative number");
-        if (rendering.rules->rowLimit == detail::DialectRules::RowLimit::FetchFirst) {
-            if (limit_.offset != 0) {
-                out.append(kOffset);
-                AppendInteger(out, limit_.offset);
-                out.append(kRows);
-            }
-            out.append(kFetchFirst);
-            AppendInteger(out, limit_.rows);
-            out.append(kRowsOnly);
-        } else {
-            out.append(kLimit);
-            AppendInteger(out, limit_.rows);
-            if (limit_.offset != 0) {
-                out.append(kOffset);
-                AppendInteger(out, limit_.offset);
-            }
-        }
-    }
+    if (limit_.set) AppendRowLimit(out, limit_.rows, limit_.offset, *rendering.rules);
     out.Finish();
 }
 
