@@ -389,12 +389,14 @@ inline void SetTable(std::string& name, std::string& alias, bool& rawMayHoldPlac
 // prefix, and whether its column or raw value may hold a placeholder.
 template <class Conditions>
 void AddTableCondition(Conditions& conditions, std::size_t& bytes, bool& rawMayHoldPlaceholders,
-                       std::string_view column, SqlOperator eOperator, StoredValue&& value) {
-    const std::size_t size = SizeOf(".", column, kAnd) + ComparisonSize(eOperator, value.varVal);
-    const bool raw =
-        AnyMayHoldPlaceholders(column) || MayHoldPlaceholders(value.varVal, value.bDoNotTranslate);
+                       std::string_view column, SqlOperator eOperator, SqlValue&& varVal,
+                       SqlDataType eValDataType, bool bDoNotTranslate, bool byKind = false) {
+    const std::size_t size = SizeOf(".", column, kAnd) + ComparisonSize(eOperator, varVal);
+    const bool raw = AnyMayHoldPlaceholders(column) || MayHoldPlaceholders(varVal, bDoNotTranslate);
     ReserveFirst(conditions);
-    conditions.push_back({std::string(column), Comparison{eOperator, std::move(value)}});
+    conditions.push_back(
+        {std::string(column),
+         Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate, byKind}}});
     bytes += size;
     rawMayHoldPlaceholders = rawMayHoldPlaceholders || raw;
 }

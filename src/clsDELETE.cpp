@@ -36,17 +36,17 @@ void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    SqlValue&& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
-    detail::AddTableCondition(
-        conditions_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName, eOperator,
-        detail::StoredValue(std::move(varVal), eValDataType, bDoNotTranslate));
+    detail::AddTableCondition(conditions_, conditionBytes_, rawMayHoldPlaceholders_,
+                              strConditionColumnName, eOperator, std::move(varVal), eValDataType,
+                              bDoNotTranslate);
 }
 
 void clsDELETE::AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
                                   SqlValue varVal) {
     if (strConditionColumnName.empty()) return;
     detail::AddTableCondition(conditions_, conditionBytes_, rawMayHoldPlaceholders_,
-                              strConditionColumnName, eOperator,
-                              detail::StoredValue(std::move(varVal)));
+                              strConditionColumnName, eOperator, std::move(varVal), dtString, false,
+                              true);
 }
 
 void clsDELETE::AddConditionValueList(std::string_view strConditionColumnName,

@@ -85,10 +85,9 @@ std::size_t FindFirst(const Tables& tables, const detail::FirstTableIndex& byNam
 // same name or alias is listed but never found. Running out of memory
 // throws with the index as it was; the caller then takes the entry out.
 template <class Tables>
-void IndexLast(const Tables& tables, detail::FirstTableIndex& byName,
-               detail::FirstTableIndex& byAlias) {
+[[gnu::cold]] void IndexFrom(const Tables& tables, detail::FirstTableIndex& byName,
+                             detail::FirstTableIndex& byAlias) {
     const std::size_t pos = tables.size() - 1;
-    if (pos < kIndexedTables) return;
     if (pos == kIndexedTables) {
         detail::FirstTableIndex names;
         detail::FirstTableIndex aliases;
@@ -114,6 +113,11 @@ void IndexLast(const Tables& tables, detail::FirstTableIndex& byName,
         if (nameIndexed) byName.erase(added.name);
         throw;
     }
+}
+template <class Tables>
+void IndexLast(const Tables& tables, detail::FirstTableIndex& byName,
+               detail::FirstTableIndex& byAlias) {
+    if (tables.size() - 1 >= kIndexedTables) IndexFrom(tables, byName, byAlias);
 }
 
 // A row limit's number, written as an integer whatever the locale.
@@ -318,29 +322,29 @@ void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    bool bDoNotTranslate, std::string_view strColumnAlias,
                                    std::string_view strTableName, std::string_view strTableAlias) {
     if (strConditionColumnName.empty()) return;
-    AddComparison(strConditionColumnName, eOperator,
-                  detail::StoredValue(std::move(varVal), eValDataType, bDoNotTranslate),
-                  strColumnAlias, strTableName, strTableAlias);
+    AddComparison(strConditionColumnName, eOperator, std::move(varVal), eValDataType,
+                  bDoNotTranslate, false, strColumnAlias, strTableName, strTableAlias);
 }
 
 void clsSELECT::AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
                                   SqlValue varVal, std::string_view strColumnAlias,
                                   std::string_view strTableName, std::string_view strTableAlias) {
     if (strConditionColumnName.empty()) return;
-    AddComparison(strConditionColumnName, eOperator, detail::StoredValue(std::move(varVal)),
+    AddComparison(strConditionColumnName, eOperator, std::move(varVal), dtString, false, true,
                   strColumnAlias, strTableName, strTableAlias);
 }
 
 void clsSELECT::AddComparison(std::string_view strConditionColumnName, SqlOperator eOperator,
-                              detail::StoredValue&& value, std::string_view strColumnAlias,
+                              SqlValue&& varVal, SqlDataType eValDataType, bool bDoNotTranslate,
+                              bool byKind, std::string_view strColumnAlias,
                               std::string_view strTableName, std::string_view strTableAlias) {
-    const std::size_t tailSize = detail::ComparisonSize(eOperator, value.varVal);
+    const std::size_t tailSize = detail::ComparisonSize(eOperator, varVal);
     const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName, strColumnAlias) ||
-                     detail::MayHoldPlaceholders(value.varVal, value.bDoNotTranslate);
+                     detail::MayHoldPlaceholders(varVal, bDoNotTranslate);
     detail::ReserveFirst(conditions_);
     ConditionEntry& entry = conditions_.emplace_back(
         ConditionEntry{{std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
-                       {eOperator, std::move(value)}});
+                       {eOperator, {std::move(varVal), eValDataType, bDoNotTranslate, byKind}}});
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
     entry.column.table = ResolveTable(strTableName, strTableAlias);
     const std::string_view reference =

@@ -37,17 +37,17 @@ void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    SqlValue&& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
-    detail::AddTableCondition(
-        conditions_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName, eOperator,
-        detail::StoredValue(std::move(varVal), eValDataType, bDoNotTranslate));
+    detail::AddTableCondition(conditions_, conditionBytes_, rawMayHoldPlaceholders_,
+                              strConditionColumnName, eOperator, std::move(varVal), eValDataType,
+                              bDoNotTranslate);
 }
 
 void clsUPDATE::AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
                                   SqlValue varVal) {
     if (strConditionColumnName.empty()) return;
     detail::AddTableCondition(conditions_, conditionBytes_, rawMayHoldPlaceholders_,
-                              strConditionColumnName, eOperator,
-                              detail::StoredValue(std::move(varVal)));
+                              strConditionColumnName, eOperator, std::move(varVal), dtString, false,
+                              true);
 }
 
 void clsUPDATE::AddConditionValueList(std::string_view strConditionColumnName,

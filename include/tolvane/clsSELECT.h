@@ -312,9 +312,11 @@ class TOLVANE_API clsSELECT {
     const std::string& PrefixOf(std::size_t table) const noexcept;
     std::size_t PrefixSize(std::size_t table) const noexcept;
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
+    // byKind: a typed condition, whose data type and flag are not read.
     void AddComparison(std::string_view strConditionColumnName, SqlOperator eOperator,
-                       detail::StoredValue&& value, std::string_view strColumnAlias,
-                       std::string_view strTableName, std::string_view strTableAlias);
+                       SqlValue&& varVal, SqlDataType eValDataType, bool bDoNotTranslate,
+                       bool byKind, std::string_view strColumnAlias, std::string_view strTableName,
+                       std::string_view strTableAlias);
     void AddListCondition(std::string_view strConditionColumnName, std::vector<SqlValue> values,
                           bool bNot, std::string_view strColumnAlias, std::string_view strTableName,
                           std::string_view strTableAlias);

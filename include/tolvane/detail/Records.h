@@ -28,12 +28,12 @@ inline constexpr std::size_t kTableSearchLimit = kMaxPosition;
 struct StoredValue {
     // Lets emplace_back build an entry in place: the value is moved once,
     // not into a temporary, then into the list, then destroyed there.
-    StoredValue(SqlValue&& v, SqlDataType type, bool doNotTranslate) noexcept
-        : varVal(std::move(v)), eValDataType(type), bDoNotTranslate(doNotTranslate) {}
+    StoredValue(SqlValue&& v, SqlDataType type, bool doNotTranslate, bool kind = false) noexcept
+        : varVal(std::move(v)), eValDataType(type), bDoNotTranslate(doNotTranslate), byKind(kind) {}
     // A value written by its kind (see AppendValueByKind), as the typed add
     // operations store it.
     explicit StoredValue(SqlValue&& v) noexcept
-        : varVal(std::move(v)), eValDataType(dtString), bDoNotTranslate(false), byKind(true) {}
+        : StoredValue(std::move(v), dtString, false, true) {}
 
     SqlValue varVal;
     SqlDataType eValDataType;
