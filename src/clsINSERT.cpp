@@ -61,10 +61,9 @@ void clsINSERT::AddColumnValue(std::string_view strColumnName, SqlValue varVal) 
     if (strColumnName.empty()) return;
     const std::size_t row = rowEnds_.size();  // 0-based
     if (varVal.IsNothing()) {
-        if (nothingFault_.empty())
-            nothingFault_ = detail::Place("row", row) + " (" + std::string(strColumnName) +
-                            "): a value that is nothing, which a statement of many rows cannot "
-                            "leave out of one row";
+        if (nothingPlace_.empty())
+            nothingPlace_ = detail::Place("row", row) + " (" + std::string(strColumnName) + ")";
+        laterRowNothing_ = laterRowNothing_ || row != 0;
         return;
     }
     const std::size_t valueSize = detail::EstimateValueSize(varVal) + SizeOf(kSeparator);
@@ -123,10 +122,20 @@ void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                            [](detail::Writer& o, const std::string& c) { o.append(c); });
         out.push_back(')');
     }
+    const std::size_t ended = rowEnds_.empty() ? 0 : rowEnds_.back();
+    const bool rows = rowEnds_.size() + (values_.size() > ended ? 1 : 0) > 1;
+    // A nothing left out of one row of many would shift the values after it
+    // into other columns, and a row of nothings alone would vanish.
+    if (!nothingPlace_.empty() && (rows || laterRowNothing_))
+        throw detail::RenderFailure("value is nothing",
+                                    nothingPlace_ +
+                                        ": a value that is nothing, which a statement of many "
+                                        "rows cannot leave out of one row");
+    if (!nothingPlace_.empty() && values_.empty())
+        throw detail::RenderFailure(
+            "no value", nothingPlace_ + ": every value is nothing, and an INSERT needs one");
     if (!values_.empty()) {
         out.append(kValues);
-        const std::size_t ended = rowEnds_.empty() ? 0 : rowEnds_.back();
-        const bool rows = rowEnds_.size() + (values_.size() > ended ? 1 : 0) > 1;
         if (!rows) {
             detail::AppendList(
                 out, values_, kSeparator, "value list",
@@ -137,8 +146,6 @@ void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
         } else {
             // Rows: "VALUES(" row "), (" row ... ")", all of the first's width.
             detail::CheckListLength(values_.size(), "value list");
-            if (!nothingFault_.empty())
-                throw detail::RenderFailure("value is nothing", nothingFault_);
             if (!rowColumnFault_.empty())
                 throw detail::RenderFailure("row names other columns", rowColumnFault_);
             const std::size_t width = rowEnds_.front();
@@ -199,7 +206,8 @@ void clsINSERT::ClearSQL() {
     rowEnds_.clear();
     returning_.clear();
     rowColumnFault_.clear();
-    nothingFault_.clear();
+    nothingPlace_.clear();
+    laterRowNothing_ = false;
     listBytes_ = 0;
 }
 

@@ -79,7 +79,11 @@ void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, SqlValue&&
 }
 
 void clsUPDATE::AddUpdateValue(std::string_view strUpdateColumnName, SqlValue varVal) {
-    if (strUpdateColumnName.empty() || varVal.IsNothing()) return;
+    if (strUpdateColumnName.empty()) return;
+    if (varVal.IsNothing()) {
+        if (nothingColumn_.empty()) nothingColumn_.assign(strUpdateColumnName);
+        return;
+    }
     const std::size_t size =
         SizeOf(".", strUpdateColumnName, kAssign, kSeparator) + detail::EstimateValueSize(varVal);
     const bool raw = detail::AnyMayHoldPlaceholders(strUpdateColumnName);
@@ -117,6 +121,7 @@ void clsUPDATE::AddReturningColumn(std::string_view strColumnName) {
 }
 
 void clsUPDATE::ClearSQL() {
+    nothingColumn_.clear();
     returning_.clear();
     updateColumns_.clear();
     conditions_.clear();
@@ -126,6 +131,10 @@ void clsUPDATE::ClearSQL() {
 }
 
 void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
+    if (updateColumns_.empty() && !nothingColumn_.empty())
+        throw detail::RenderFailure("no SET item", "SET item (" + nothingColumn_ +
+                                                       "): every SET value is nothing, and an "
+                                                       "UPDATE needs one");
     const detail::DialectRules& rules = *rendering.rules;
     const std::string_view prefix = tableAlias_.empty() ? tableName_ : tableAlias_;
     const auto writeColumn = [prefix](detail::Writer& o, const std::string& column) {

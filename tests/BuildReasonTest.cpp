@@ -696,6 +696,36 @@ TEST(BuildReasonTest, TypedValuesSayWhy) {
              i.AddColumnValue("text", "milk");
          }),
          "INSERT INTO items(text) VALUES('tea'), ('milk')"},
+        {"INSERT: every value nothing", Make<clsINSERT>([](clsINSERT& i) {
+             i.AddTable("items");
+             i.AddColumnValue("due", SqlValue());
+             i.AddColumnValue("note", SqlValue());
+         }),
+         Everywhere("row 1 (due): every value is nothing, and an INSERT needs one"),
+         Cure<clsINSERT>([](clsINSERT& i) { i.AddColumnValue("text", "tea"); }),
+         "INSERT INTO items(text) VALUES('tea')"},
+        {"INSERT: a last row of nothings only", Make<clsINSERT>([](clsINSERT& i) {
+             i.AddTable("items");
+             i.AddColumnValue("due", 1);
+             i.AddRow();
+             i.AddColumnValue("due", SqlValue());
+         }),
+         Everywhere("row 2 (due): a value that is nothing, which a statement of many rows cannot "
+                    "leave out of one row"),
+         Cure<clsINSERT>([](clsINSERT& i) {
+             i.ClearSQL();
+             i.AddColumnValue("due", 1);
+             i.AddRow();
+         }),
+         "INSERT INTO items(due) VALUES(1)"},
+        {"UPDATE: every SET value nothing", Make<clsUPDATE>([](clsUPDATE& u) {
+             u.AddTable("items");
+             u.AddUpdateValue("due", SqlValue());
+             u.AddConditionValue("id", opEqual, 2);
+         }),
+         Everywhere("SET item (due): every SET value is nothing, and an UPDATE needs one"),
+         Cure<clsUPDATE>([](clsUPDATE& u) { u.AddUpdateValue("done", 1); }),
+         "UPDATE items SET items.done = 1 WHERE items.id = 2"},
         {"INSERT: a later row with more columns than the first", Make<clsINSERT>([](clsINSERT& i) {
              i.AddTable("items");
              i.AddColumnValue("text", "tea");

@@ -471,8 +471,10 @@ RandomBuild RandomInsert(Filler& f, bool shapes = false) {
         // swapped, which fails the build when a later row's order is not the
         // first's; a nothing leaves its column out, and fails a build of
         // many rows.
-        // A row of nothings holds no value and is no row of the statement.
-        bool nothing = false, swapped = false;
+        // A row of nothings holds no value and is no row of the statement;
+        // a nothing after the first row with a value fails the build, and
+        // so do nothings alone.
+        bool nothing = false, swapped = false, laterNothing = false;
         std::optional<bool> firstSwapped;  // the order of the first row with a value
         std::size_t rowsWithValues = 0;
         const std::size_t rowCount = 1 + f.Below(3);
@@ -490,6 +492,7 @@ RandomBuild RandomInsert(Filler& f, bool shapes = false) {
                 r.description += std::string(" columnValue<") + e.name + ">";
                 if (e.value.IsNothing()) {
                     nothing = true;
+                    laterNothing = laterNothing || rowsWithValues != 0;
                     continue;
                 }
                 ++values;
@@ -500,7 +503,9 @@ RandomBuild RandomInsert(Filler& f, bool shapes = false) {
             if (!firstSwapped) firstSwapped = swap;
             swapped = swapped || swap != *firstSwapped;
         }
-        if (rowsWithValues > 1 && (nothing || swapped)) r.written.push_back(&FailingCondition());
+        if ((rowsWithValues > 1 && (nothing || swapped)) || laterNothing ||
+            (nothing && rowsWithValues == 0))
+            r.written.push_back(&FailingCondition());
         AddReturning(f, *b, r, shapes);
         r.rawQuote = f.TakeQuoted();
         SetBuilds(r, b);
@@ -686,22 +691,32 @@ RandomBuild RandomUpdate(Filler& f, bool shapes = false) {
     const std::string table = f.AnyName(), alias = f.AnyName();
     b->AddTable(table, alias);
     r.description = "table<" + table + "> alias<" + alias + ">";
+    // A nothing leaves its SET item out; nothings alone fail the build.
+    bool nothingSet = false, anySet = false;
     for (std::size_t n = f.Below(4); n > 0; --n) {
         if (shapes && f.Below(2) == 0) {
             const Entry& e = f.SlotEntry();
             const std::string column = f.AnyName();
-            b->AddUpdateValue(column, e.value);  // a nothing leaves the item out
+            b->AddUpdateValue(column, e.value);
             r.description += std::string(" setValue<") + e.name + ">";
-            if (!column.empty() && !e.value.IsNothing()) r.written.push_back(&e);
+            if (column.empty()) continue;
+            if (e.value.IsNothing()) {
+                nothingSet = true;
+                continue;
+            }
+            anySet = true;
+            r.written.push_back(&e);
             continue;
         }
         const Entry& e = f.AnyEntry();
         const std::string column = f.AnyName();
         b->AddUpdateColumn(column, e.value, e.type, e.raw);
         if (column.empty()) continue;
+        anySet = true;
         r.written.push_back(&e);
         r.description += std::string(" set<") + e.name + ">";
     }
+    if (nothingSet && !anySet) r.written.push_back(&FailingCondition());
     std::size_t stored = 0;
     const std::vector<const Entry*> conditions = AddConditions(
         f, *b, r, stored,

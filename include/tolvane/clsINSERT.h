@@ -64,7 +64,7 @@ class TOLVANE_API clsINSERT {
     // value is appended alone, and the build fails when its column is not
     // the one at its place in the column list. In a statement of more than
     // one row a value that is nothing fails the build (it cannot be left out
-    // of one row alone).
+    // of one row alone), and so does one whose values were all nothing.
     void AddColumnValue(std::string_view strColumnName, SqlValue varVal);
 
     // Ends the current row of values: the values added after it start the
@@ -132,10 +132,13 @@ class TOLVANE_API clsINSERT {
     std::vector<std::size_t> rowEnds_;
     std::vector<std::string> returning_;
     // Why the rows of AddColumnValue cannot build, noted when it was given:
-    // a later row's column that is not the one at its place, and the first
-    // value that was nothing (which fails only a statement of many rows).
+    // a later row's column that is not the one at its place; where the first
+    // value that was nothing was given ("row 1 (due)"), which fails a
+    // statement of many rows, one of no value, and one whose later row was
+    // nothing but nothings; and whether a later row had one.
     std::string rowColumnFault_;
-    std::string nothingFault_;
+    std::string nothingPlace_;
+    bool laterRowNothing_ = false;
     // Bytes the two lists add to a statement, counted by the add operations
     // so that a build sizes its buffer without a walk.
     std::size_t listBytes_ = 0;

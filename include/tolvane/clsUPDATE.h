@@ -139,7 +139,8 @@ class TOLVANE_API clsUPDATE {
     // Appends one SET item whose value is written by its kind (see "Values
     // by their kind" in SqlValue.h): a value that is nothing leaves the item
     // out, a null writes "= NULL", an empty text "= ''". Raw SQL only in the
-    // column name. An empty column name stores nothing.
+    // column name. An empty column name stores nothing. A build whose every
+    // SET value was nothing fails: the UPDATE would set no column.
     //   AddUpdateValue("text", ""); AddUpdateValue("due", SqlValue::Null());
     //   AddUpdateValue("done", true)
     //     ->  "UPDATE items SET items.text = '', items.due = NULL, items.done = 1"
@@ -213,6 +214,9 @@ class TOLVANE_API clsUPDATE {
     std::vector<UpdateConditionEntry> conditions_;
     std::vector<ListConditionEntry> listConditions_;
     std::vector<std::string> returning_;
+    // The column of the first AddUpdateValue that was nothing: a build
+    // without SET items then fails, where the caller meant to set one.
+    std::string nothingColumn_;
     // Bytes the SET items and the conditions add to a statement, counted by
     // the add operations, all but the table prefix, which the build adds
     // once it knows it.
