@@ -313,24 +313,12 @@ bool ReadRows(MYSQL_STMT* stmt, const std::function<void(const Row&)>& onRow, st
     return true;
 }
 
-// Closes the statement of a Run however the Run ends, after reading what is
-// left of its results: a result left unread would keep the connection busy.
-class CloseStatement {
-  public:
-    explicit CloseStatement(MYSQL_STMT* stmt) : stmt_(stmt) {}
-    ~CloseStatement() {
-        mysql_stmt_free_result(stmt_);
-        while (mysql_stmt_more_results(stmt_) && mysql_stmt_next_result(stmt_) == 0) {
-            if (mysql_stmt_field_count(stmt_) > 0) mysql_stmt_store_result(stmt_);
-            mysql_stmt_free_result(stmt_);
-        }
-        mysql_stmt_close(stmt_);
-    }
-    CloseStatement(const CloseStatement&) = delete;
-    CloseStatement& operator=(const CloseStatement&) = delete;
-
-  private:
-    MYSQL_STMT* stmt_;
+// Closes the statement of a Run however the Run ends. Closing reads what is
+// left of its results first, rows a CALL has not handed over yet included,
+// so the connection takes the next statement.
+struct CloseStatement {
+    MYSQL_STMT* stmt;
+    ~CloseStatement() { mysql_stmt_close(stmt); }
 };
 
 }  // namespace
@@ -494,7 +482,7 @@ RunResult Run(MYSQL* conn, const SqlStatement& statement,
         result.error = mysql_error(conn);
         return result;
     }
-    const CloseStatement close(stmt);
+    const CloseStatement close{stmt};
     const std::string& text = statement.text;
     const auto shape = [&]() {
         const bool noBackslashEscapes =
