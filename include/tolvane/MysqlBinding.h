@@ -1,6 +1,7 @@
 // Runs a statement built with parameters on MySQL or MariaDB: the MYSQL_BIND
 // array that mysql_stmt_bind_param of the client library (libmariadb) takes
-// for the values of a SqlStatement.
+// for the values of a SqlStatement, and one call that runs a statement and
+// reads its rows (Run).
 //
 //   const SqlStatement st = sel.BuildSELECTWithParameters(SqlDialect::MySQL);
 //   MYSQL_STMT* stmt = mysql_stmt_init(conn);
@@ -14,9 +15,9 @@
 //       ...                                      // mysql_stmt_error(stmt)
 //   mysql_stmt_close(stmt);
 //
-// The helper only binds; it never prepares, executes or closes a statement.
+// Binding only binds; it never prepares, executes or closes a statement.
 // mysql_stmt_prepare takes one statement only, so a text that holds two is
-// refused there.
+// refused there. Run does all of it in one call, and reads the rows.
 //
 // Each parameter is bound by its type:
 //   Text     MYSQL_TYPE_STRING: every byte with its length, NUL bytes
@@ -39,15 +40,18 @@
 // code, tolvane::postgresql with a null PGresult, tolvane::mysql with false
 // from Binding::BindTo. Each says why in one line of text through an
 // optional std::string* error (nullptr: not wanted), written only when the
-// call fails. CheckLiterals, which only reports, returns its one line instead.
+// call fails. CheckLiterals, which only reports, returns its one line instead;
+// Run, which reports on a whole statement, its RunResult.
 #pragma once
 
 #include <mysql.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "RunResult.h"
 #include "SqlRender.h"
 #include "TolvaneExport.h"
 
@@ -166,5 +170,57 @@ class TOLVANE_API Binding {
 // mysql_insert_id, mysql_warning_count and mysql_info report afterwards is
 // about it, not about the statement before. Never throws but std::bad_alloc.
 TOLVANE_API std::string CheckLiterals(MYSQL* conn, SqlDialect dialect);
+
+// Runs one statement as a prepared statement, whether it has parameters or
+// not: mysql_stmt_prepare, Binding::BindTo, mysql_stmt_execute, and every row
+// of every result it gives (a CALL can give several) to onRow, when onRow is
+// set (the Row is valid during that call only, see RunResult.h). The
+// statement is closed however the Run ends, also when onRow throws, whose
+// exception goes on to the caller; its results are read to the end first,
+// so that nothing is left pending on the connection. The rows of a result
+// are stored on the client (mysql_stmt_store_result) before the first is
+// handed over, as libpq and PQexecParams do.
+//
+// A prepared statement is one statement whatever the connection's flags:
+// with CLIENT_MULTI_STATEMENTS, a text of two still cannot run both. When
+// the server refuses to prepare a text, the text is read as MySQL reads it
+// (quoted texts and names, #, -- and /* */ comments, a backslash as the
+// session's NO_BACKSLASH_ESCAPES says), to give a reason of its own:
+//   "the text goes on after its first statement"
+//                                  a statement after the first one's ";"
+//                                  ("SELECT 1; SELECT 2")
+//   "the text holds no statement"  blanks, comments and ";" only (refused
+//                                  too when the server prepares it, as it
+//                                  does a text of comments, since nothing
+//                                  would run)
+// Also refused, with nothing run:
+//   the reasons of Binding for a failed build and a parameter that cannot
+//   be bound, and of BindTo ("1 parameter for 2 placeholders", counted by
+//   the server)
+//   "no connection (conn is null)"
+//   "a result is still pending on the connection; read or free it first"
+//
+// The RunResult (see RunResult.h):
+//   error         "" on success; else a reason above, or the server's or
+//                 the client library's message for this statement
+//                 (mysql_stmt_error)
+//   changes       mysql_stmt_affected_rows of a statement that gives no
+//                 rows: as the connection counts them (with
+//                 CLIENT_FOUND_ROWS an UPDATE counts the rows it matched);
+//                 0 for a statement that gives rows, SELECT and also
+//                 DELETE ... RETURNING, for which the server reports no count
+//   lastInsertId  mysql_stmt_insert_id of a statement that gives no rows:
+//                 the AUTO_INCREMENT value this statement set (for an INSERT
+//                 of several rows, the first row's); 0 when it set none, and
+//                 for a statement that gives rows
+// The values of a row: an integer column (TINYINT to BIGINT, YEAR) as Int,
+// its decimal as the text; an unsigned BIGINT above 9223372036854775807 as
+// its decimal text alone; FLOAT and DOUBLE as Real, with the shortest text
+// that reads back as the same value; every other column as the text the
+// client library gives (DECIMAL "1234.50", DATE "2024-03-01", every byte of
+// a text or a blob).
+// Throws only std::bad_alloc, when memory runs out, and what onRow throws.
+TOLVANE_API RunResult Run(MYSQL* conn, const SqlStatement& statement,
+                          const std::function<void(const Row&)>& onRow = {});
 
 }  // namespace tolvane::mysql

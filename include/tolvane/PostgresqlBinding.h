@@ -1,6 +1,7 @@
 // Runs a statement built with parameters on PostgreSQL through libpq: the
 // arrays that PQexecParams, PQprepare, PQexecPrepared and PQsendQueryParams
-// take for a SqlStatement, and one call that runs it.
+// take for a SqlStatement, one call that sends it (ExecParams), and one that
+// runs it and reads its rows (Run).
 //
 //   clsSELECT sel;
 //   sel.AddTable("people");
@@ -44,14 +45,17 @@
 // code, tolvane::postgresql with a null PGresult, tolvane::mysql with false
 // from Binding::BindTo. Each says why in one line of text through an
 // optional std::string* error (nullptr: not wanted), written only when the
-// call fails. CheckLiterals, which only reports, returns its one line instead.
+// call fails. CheckLiterals, which only reports, returns its one line instead;
+// Run, which reports on a whole statement, its RunResult.
 #pragma once
 
 #include <libpq-fe.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "RunResult.h"
 #include "SqlRender.h"
 #include "TolvaneExport.h"
 
@@ -140,6 +144,50 @@ class TOLVANE_API Parameters {
 //                                                 out of memory)
 TOLVANE_API PGresult* ExecParams(PGconn* conn, const SqlStatement& statement,
                                  std::string* error = nullptr, int resultFormat = 0);
+
+// Runs one statement through ExecParams, in text format, and hands every row
+// of its result to onRow (when onRow is set; the Row is valid during that
+// call only, see RunResult.h). The result is freed however the Run ends,
+// also when onRow throws, whose exception goes on to the caller; nothing is
+// left pending on the connection.
+//
+// Before anything is sent, the text is read as PostgreSQL reads it (quoted
+// texts, E'...' strings, quoted names, dollar quotes, -- and nested /* */
+// comments, and a backslash as standard_conforming_strings says, as the
+// server last reported it), and refused, with nothing run:
+//   the reasons of ExecParams for a failed build and a NUL byte
+//   "the text holds no statement"       blanks, comments and ";" only
+//   "the text goes on after its first statement"
+//                                        a statement after the first one's
+//                                        ";" ("SELECT 1; SELECT 2"); blanks,
+//                                        comments and more ";" may follow it
+//   "1 parameter for 2 placeholders"    parameters that are not as many as
+//                                        the highest $n of the text
+// PQexecParams takes one statement only, so a text this reading took for
+// one but the server does not is refused by the server as well.
+//
+// The RunResult (see RunResult.h):
+//   error         "" on success; else a reason above, one of ExecParams when
+//                 nothing could be sent, or the server's message for this
+//                 statement: its primary message, and its detail in
+//                 parentheses when it has one ("duplicate key value violates
+//                 unique constraint "t_pkey" (Key (id)=(1) already exists.)"),
+//                 on one line. COPY FROM STDIN and COPY TO STDOUT, which
+//                 would leave the connection in the middle of a copy, are
+//                 ended and reported as "the statement copies data to or from
+//                 the client (COPY ... STDIN or STDOUT), which Run does not
+//                 do"
+//   changes       the count of the command tag for INSERT, UPDATE, DELETE and
+//                 MERGE ("UPDATE 3": 3, RETURNING or not); 0 for every other
+//                 statement, although libpq counts the rows of a SELECT as
+//                 well
+//   lastInsertId  always 0: PostgreSQL has no id of an inserted row; read it
+//                 with INSERT ... RETURNING id
+// The values of a row are the server's texts; a boolean column ("t" or "f")
+// is an integer, 1 or 0, for Int and Real.
+// Throws only std::bad_alloc, when memory runs out, and what onRow throws.
+TOLVANE_API RunResult Run(PGconn* conn, const SqlStatement& statement,
+                          const std::function<void(const Row&)>& onRow = {});
 
 // Whether the literals that BuildX(dialect) writes read as intended on the
 // session of conn as it stands: "" when they do; otherwise one line saying

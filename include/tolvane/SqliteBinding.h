@@ -14,7 +14,13 @@
 //   else ...                                    // not prepared: see why
 //   sqlite3_finalize(stmt);
 //
-// The helpers only bind; they never step, reset or finalize a statement.
+// Prepare and BindParameters only bind; they never step, reset or finalize a
+// statement. Run does all of it in one call:
+//
+//   const RunResult r = tolvane::sqlite::Run(db, st, [&](const Row& row) {
+//       ids.push_back(row.Int(0));
+//   });
+//   if (!r) ...                                  // r.error says why
 //
 // Errors, the same for every binding helper: no helper throws for what a
 // statement holds (only std::bad_alloc, when memory runs out). Each reports a
@@ -22,13 +28,16 @@
 // code, tolvane::postgresql with a null PGresult, tolvane::mysql with false
 // from Binding::BindTo. Each says why in one line of text through an
 // optional std::string* error (nullptr: not wanted), written only when the
-// call fails.
+// call fails. Run, which reports on a whole statement, returns a RunResult
+// instead.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 
+#include "RunResult.h"
 #include "SqlRender.h"
 #include "TolvaneExport.h"
 
@@ -129,5 +138,36 @@ TOLVANE_API int BindParameters(sqlite3_stmt* stmt, const SqlStatement& statement
 //   BindParameters
 TOLVANE_API int Prepare(sqlite3* db, const SqlStatement& statement, sqlite3_stmt** stmt,
                         std::string* error = nullptr);
+
+// Runs one statement: prepares and binds it with Prepare, steps it to its
+// end, hands every row it gives to onRow (when onRow is set; the Row is
+// valid during that call only, see RunResult.h) and finalizes it. Nothing
+// stays prepared, and the connection is as ready for the next statement as
+// before, also when onRow throws: the statement is finalized and the
+// exception goes on to the caller.
+//
+// The RunResult (see RunResult.h):
+//   error         "" on success; else every reason of Prepare, which runs
+//                 nothing (the build's reason; "the text goes on after its
+//                 first statement", for anything after the first statement's
+//                 ";", even a blank; "the text holds no statement"; "1
+//                 parameter for 2 placeholders"; ...), or sqlite3_errmsg
+//                 right after the failing call (a syntax error, a constraint
+//                 that fails, a locked database)
+//   changes       sqlite3_changes64 when this statement changed rows (its
+//                 INSERT, UPDATE or DELETE, without what triggers changed);
+//                 0 for a statement that changed none, although
+//                 sqlite3_changes64 still gives the count of the last one
+//                 that did
+//   lastInsertId  the rowid of the last row this statement inserted, and 0
+//                 when it inserted none (or inserted the rowid 0).
+//                 sqlite3_last_insert_rowid of the connection is left as
+//                 SQLite keeps it: this statement's row, or the earlier value
+//                 when it inserted none.
+// The values of a row: an INTEGER as Int, a REAL as Real, each with the text
+// SQLite writes for it; a TEXT with its bytes; a BLOB's bytes as its text.
+// Throws only std::bad_alloc, when memory runs out, and what onRow throws.
+TOLVANE_API RunResult Run(sqlite3* db, const SqlStatement& statement,
+                          const std::function<void(const Row&)>& onRow = {});
 
 }  // namespace tolvane::sqlite

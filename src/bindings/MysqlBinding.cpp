@@ -5,10 +5,15 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "Reasons.h"
+#include "StatementText.h"
 #include "WholeNumber.h"
 
 namespace tolvane::mysql {
@@ -142,6 +147,180 @@ bool ReadSession(MYSQL* conn, std::string& charset, std::string& sqlMode, std::s
     return read;
 }
 
+constexpr const char* kPending =
+    "a result is still pending on the connection; read or free it first";
+
+// One result column of a Run, bound by its type: an integer as a 64-bit
+// integer, FLOAT and DOUBLE as themselves (a FLOAT read as a double would
+// write 0.10000000149011612 for 0.1), everything else as its bytes.
+struct Column {
+    enum class As { Integer, Float, Double, Bytes };
+    As as = As::Bytes;
+    bool isUnsigned = false;
+    long long integer = 0;
+    float single = 0;
+    double real = 0;
+    std::vector<char> bytes;
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    my_bool truncated = 0;
+    char number[32] = {};  // the text of a number; 24 bytes hold any double's
+};
+
+// Where a column of the given field is bound from.
+void BindColumn(const MYSQL_FIELD& field, Column& column, MYSQL_BIND& bind) {
+    std::memset(&bind, 0, sizeof bind);
+    bind.is_null = &column.isNull;
+    bind.length = &column.length;
+    bind.error = &column.truncated;
+    switch (field.type) {
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_LONGLONG:
+        case MYSQL_TYPE_YEAR:
+            column.as = Column::As::Integer;
+            column.isUnsigned = (field.flags & UNSIGNED_FLAG) != 0;
+            bind.buffer_type = MYSQL_TYPE_LONGLONG;
+            bind.buffer = &column.integer;
+            bind.is_unsigned = column.isUnsigned;
+            break;
+        case MYSQL_TYPE_FLOAT:
+            column.as = Column::As::Float;
+            bind.buffer_type = MYSQL_TYPE_FLOAT;
+            bind.buffer = &column.single;
+            break;
+        case MYSQL_TYPE_DOUBLE:
+            column.as = Column::As::Double;
+            bind.buffer_type = MYSQL_TYPE_DOUBLE;
+            bind.buffer = &column.real;
+            break;
+        default:
+            // Most values fit; a longer one is fetched again at its length.
+            column.as = Column::As::Bytes;
+            column.bytes.resize(64);
+            bind.buffer_type = MYSQL_TYPE_STRING;
+            bind.buffer = column.bytes.data();
+            bind.buffer_length = static_cast<unsigned long>(column.bytes.size());
+            break;
+    }
+}
+
+// The value a column holds for the row just fetched.
+template <class Number>
+std::string_view WriteNumber(Column& column, Number n) {
+    const auto [end, ec] = std::to_chars(column.number, column.number + sizeof column.number, n);
+    return ec == std::errc()
+               ? std::string_view(column.number, static_cast<std::size_t>(end - column.number))
+               : std::string_view();
+}
+
+RowValue ValueOf(Column& column) {
+    RowValue v;
+    if (column.isNull) return v;
+    switch (column.as) {
+        case Column::As::Integer:
+            if (column.isUnsigned) {
+                const auto u = static_cast<unsigned long long>(column.integer);
+                v.text = WriteNumber(column, u);
+                if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+                    v.kind = RowValue::Kind::Text;
+                    break;
+                }
+            } else {
+                v.text = WriteNumber(column, column.integer);
+            }
+            v.kind = RowValue::Kind::Integer;
+            v.integer = column.integer;
+            break;
+        case Column::As::Float:
+            v.kind = RowValue::Kind::Real;
+            v.real = column.single;
+            v.text = WriteNumber(column, column.single);
+            break;
+        case Column::As::Double:
+            v.kind = RowValue::Kind::Real;
+            v.real = column.real;
+            v.text = WriteNumber(column, column.real);
+            break;
+        case Column::As::Bytes:
+            v.kind = RowValue::Kind::Text;
+            v.text = std::string_view(column.bytes.data(), column.length);
+            break;
+    }
+    return v;
+}
+
+struct FreeResult {
+    void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
+};
+
+// Stores the rows of the statement's current result on the client and, with
+// onRow, hands each over. False with the reason when a row cannot be read.
+bool ReadRows(MYSQL_STMT* stmt, const std::function<void(const Row&)>& onRow, std::string& error) {
+    const auto fail = [&]() {
+        error = mysql_stmt_error(stmt);
+        return false;
+    };
+    if (!onRow) {
+        // Stored all the same: an error the server sends after some rows
+        // (a subquery of more than one row) fails the statement.
+        if (mysql_stmt_store_result(stmt) != 0) return fail();
+        mysql_stmt_free_result(stmt);
+        return true;
+    }
+    const std::unique_ptr<MYSQL_RES, FreeResult> meta(mysql_stmt_result_metadata(stmt));
+    if (meta == nullptr) return fail();
+    const unsigned fields = mysql_num_fields(meta.get());
+    const MYSQL_FIELD* field = mysql_fetch_fields(meta.get());
+    std::vector<Column> columns(fields);
+    std::vector<MYSQL_BIND> binds(fields);
+    for (unsigned c = 0; c < fields; ++c)
+        BindColumn(field[c], columns[c], binds[c]);
+    if (mysql_stmt_bind_result(stmt, binds.data()) != 0 || mysql_stmt_store_result(stmt) != 0)
+        return fail();
+    std::vector<RowValue> values(fields);
+    for (;;) {
+        const int rc = mysql_stmt_fetch(stmt);
+        if (rc == MYSQL_NO_DATA) break;
+        if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) return fail();
+        bool grown = false;
+        for (unsigned c = 0; c < fields; ++c) {
+            Column& column = columns[c];
+            if (column.as == Column::As::Bytes && !column.isNull &&
+                column.length > column.bytes.size()) {
+                // Longer than the buffer: read again whole, into a buffer
+                // that fits it and the next rows' values of its size.
+                column.bytes.resize(column.length);
+                MYSQL_BIND whole{};
+                unsigned long length = 0;
+                whole.buffer_type = MYSQL_TYPE_STRING;
+                whole.buffer = column.bytes.data();
+                whole.buffer_length = column.length;
+                whole.length = &length;
+                if (mysql_stmt_fetch_column(stmt, &whole, c, 0) != 0) return fail();
+                binds[c].buffer = column.bytes.data();
+                binds[c].buffer_length = static_cast<unsigned long>(column.bytes.size());
+                grown = true;
+            }
+            values[c] = ValueOf(column);
+        }
+        onRow(Row(values));
+        if (grown && mysql_stmt_bind_result(stmt, binds.data()) != 0) return fail();
+    }
+    mysql_stmt_free_result(stmt);
+    return true;
+}
+
+// Closes the statement of a Run however the Run ends. Closing reads what is
+// left of its results first, rows a CALL has not handed over yet included,
+// so the connection takes the next statement.
+struct CloseStatement {
+    MYSQL_STMT* stmt;
+    ~CloseStatement() { mysql_stmt_close(stmt); }
+};
+
 }  // namespace
 
 std::string CheckLiterals(MYSQL* conn, SqlDialect dialect) {
@@ -162,8 +341,7 @@ std::string CheckLiterals(MYSQL* conn, SqlDialect dialect) {
     if (conn == nullptr) return "no connection to check (conn is null)";
     // A query sent now would be refused, and the client library would drop
     // the result it waits to hand over.
-    if (conn->status != MYSQL_STATUS_READY || mysql_more_results(conn))
-        return "a result is still pending on the connection; read or free it first";
+    if (conn->status != MYSQL_STATUS_READY || mysql_more_results(conn)) return kPending;
     std::string charset, sqlMode, why;
     if (!ReadSession(conn, charset, sqlMode, why)) return why;
 
@@ -281,6 +459,74 @@ bool Binding::BindTo(MYSQL_STMT* stmt, std::string* error) {
     if (mysql_stmt_bind_param(stmt, binds()) != 0)
         return detail::Fail(error, false, mysql_stmt_error(stmt));
     return true;
+}
+
+RunResult Run(MYSQL* conn, const SqlStatement& statement,
+              const std::function<void(const Row&)>& onRow) {
+    RunResult result;
+    Binding binding(statement);
+    if (!binding.ok()) {
+        result.error = binding.error();
+        return result;
+    }
+    if (conn == nullptr) {
+        result.error = "no connection (conn is null)";
+        return result;
+    }
+    if (conn->status != MYSQL_STATUS_READY || mysql_more_results(conn)) {
+        result.error = kPending;
+        return result;
+    }
+    MYSQL_STMT* const stmt = mysql_stmt_init(conn);
+    if (stmt == nullptr) {
+        result.error = mysql_error(conn);
+        return result;
+    }
+    const CloseStatement close{stmt};
+    const std::string& text = statement.text;
+    const auto shape = [&]() {
+        const bool noBackslashEscapes =
+            (conn->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+        return detail::ReadStatements(text, detail::MysqlLexis(noBackslashEscapes)).count;
+    };
+    using Count = detail::StatementShape::Count;
+    if (mysql_stmt_prepare(stmt, text.data(), static_cast<unsigned long>(text.size())) != 0) {
+        const Count count = shape();
+        result.error = count == Count::More   ? "the text goes on after its first statement"
+                       : count == Count::None ? "the text holds no statement"
+                                              : mysql_stmt_error(stmt);
+        return result;
+    }
+    if (shape() == Count::None) {
+        result.error = "the text holds no statement";
+        return result;
+    }
+    if (!binding.BindTo(stmt, &result.error)) return result;
+    if (mysql_stmt_execute(stmt) != 0) {
+        result.error = mysql_stmt_error(stmt);
+        return result;
+    }
+    // The counts of the statement's own result; a CALL's later ones are
+    // the rows it gives and its status.
+    long long changes = 0;
+    long long lastInsertId = 0;
+    if (mysql_stmt_field_count(stmt) == 0) {
+        changes = static_cast<long long>(mysql_stmt_affected_rows(stmt));
+        lastInsertId = static_cast<long long>(mysql_stmt_insert_id(stmt));
+    }
+    for (;;) {
+        if (mysql_stmt_field_count(stmt) > 0 && !ReadRows(stmt, onRow, result.error)) return result;
+        if (!mysql_stmt_more_results(stmt)) break;
+        const int next = mysql_stmt_next_result(stmt);
+        if (next > 0) {
+            result.error = mysql_stmt_error(stmt);
+            return result;
+        }
+        if (next < 0) break;
+    }
+    result.changes = changes;
+    result.lastInsertId = lastInsertId;
+    return result;
 }
 
 }  // namespace tolvane::mysql

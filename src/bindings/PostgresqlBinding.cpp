@@ -1,14 +1,17 @@
 #include <tolvane/PostgresqlBinding.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Reasons.h"
+#include "StatementText.h"
 #include "WholeNumber.h"
 
 namespace tolvane::postgresql {
@@ -62,6 +65,59 @@ bool ReadsMonthFirst(std::string_view dateStyle) {
     }
     return false;
 }
+
+// The server's message of a failed result on one line: its primary message,
+// with the detail in parentheses; libpq's whole message when the result has
+// no primary one (an error libpq made itself).
+std::string ServerMessage(const PGresult* res) {
+    const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+    if (primary == nullptr || *primary == '\0') {
+        std::string message = OneLine(PQresultErrorMessage(res));
+        return message.empty() ? std::string("the server reported ") +
+                                     PQresStatus(PQresultStatus(res)) + " without a message"
+                               : message;
+    }
+    std::string message = primary;
+    const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL);
+    if (detail != nullptr && *detail != '\0') message += std::string(" (") + detail + ")";
+    return OneLine(std::move(message));
+}
+
+// The rows a command changed, from its tag: "INSERT 0 2", "UPDATE 3",
+// "DELETE 1", "MERGE 4". Every other tag changed none, though PQcmdTuples
+// counts the rows of "SELECT 5" and "FETCH 5" too.
+long long ChangedRows(PGresult* res) {
+    const std::string_view tag = PQcmdStatus(res);
+    if (!tag.starts_with("INSERT ") && !tag.starts_with("UPDATE ") && !tag.starts_with("DELETE ") &&
+        !tag.starts_with("MERGE "))
+        return 0;
+    const std::string_view count = PQcmdTuples(res);
+    long long n = 0;
+    std::from_chars(count.data(), count.data() + count.size(), n);
+    return n;
+}
+
+// Ends a COPY that PQexecParams started, whichever way it goes, and reads
+// every result after it, so that the connection takes the next statement.
+void EndCopy(PGconn* conn, ExecStatusType status) {
+    if (status == PGRES_COPY_OUT) {
+        char* data = nullptr;
+        while (PQgetCopyData(conn, &data, 0) > 0) {
+            PQfreemem(data);
+            data = nullptr;
+        }
+    } else {
+        PQputCopyEnd(conn, "Run sends no COPY data");
+    }
+    while (PGresult* rest = PQgetResult(conn))
+        PQclear(rest);
+}
+
+// Frees the result of a Run however the Run ends.
+struct ClearResult {
+    PGresult* res;
+    ~ClearResult() { PQclear(res); }
+};
 
 }  // namespace
 
@@ -182,6 +238,81 @@ PGresult* ExecParams(PGconn* conn, const SqlStatement& statement, std::string* e
                                  p.lengths(), p.formats(), resultFormat);
     if (res == nullptr) return refuse(conn ? OneLine(PQerrorMessage(conn)) : "no connection");
     return res;
+}
+
+RunResult Run(PGconn* conn, const SqlStatement& statement,
+              const std::function<void(const Row&)>& onRow) {
+    RunResult result;
+    const std::string& text = statement.text;
+    // ExecParams refuses these too; read the text only when there is one.
+    if (!text.empty() && text.find('\0') == std::string::npos) {
+        // A server before 8.1 reports no standard_conforming_strings; every
+        // later one does, on by default since 9.1.
+        const char* strings = PQparameterStatus(conn, "standard_conforming_strings");
+        const detail::StatementShape shape = detail::ReadStatements(
+            text,
+            detail::PostgresqlLexis(strings == nullptr || std::string_view(strings) != "off"));
+        if (shape.count == detail::StatementShape::Count::None) {
+            result.error = "the text holds no statement";
+            return result;
+        }
+        if (shape.count == detail::StatementShape::Count::More) {
+            result.error = "the text goes on after its first statement";
+            return result;
+        }
+        if (shape.highestPlaceholder != statement.parameters.size()) {
+            result.error =
+                detail::CountMismatch(statement.parameters.size(), shape.highestPlaceholder);
+            return result;
+        }
+    }
+    PGresult* const res = ExecParams(conn, statement, &result.error);
+    if (res == nullptr) return result;
+    const ClearResult clear{res};
+    switch (const ExecStatusType status = PQresultStatus(res)) {
+        case PGRES_TUPLES_OK:
+            if (onRow) {
+                const int columns = PQnfields(res);
+                std::vector<RowValue> values(static_cast<std::size_t>(columns));
+                std::vector<bool> booleans(values.size());
+                for (int c = 0; c < columns; ++c)
+                    booleans[static_cast<std::size_t>(c)] = PQftype(res, c) == kBoolOid;
+                for (int r = 0, rows = PQntuples(res); r < rows; ++r) {
+                    for (int c = 0; c < columns; ++c) {
+                        RowValue& v = values[static_cast<std::size_t>(c)];
+                        v = RowValue{};
+                        if (PQgetisnull(res, r, c)) continue;
+                        v.text = std::string_view(PQgetvalue(res, r, c),
+                                                  static_cast<std::size_t>(PQgetlength(res, r, c)));
+                        v.kind = RowValue::Kind::Text;
+                        if (booleans[static_cast<std::size_t>(c)]) {
+                            v.kind = RowValue::Kind::Integer;
+                            v.integer = v.text == "t" ? 1 : 0;
+                        }
+                    }
+                    onRow(Row(values));
+                }
+            }
+            [[fallthrough]];
+        case PGRES_COMMAND_OK:
+            result.changes = ChangedRows(res);
+            break;
+        case PGRES_EMPTY_QUERY:
+            result.error = "the text holds no statement";
+            break;
+        case PGRES_COPY_IN:
+        case PGRES_COPY_OUT:
+        case PGRES_COPY_BOTH:
+            EndCopy(conn, status);
+            result.error =
+                "the statement copies data to or from the client (COPY ... STDIN or STDOUT), "
+                "which Run does not do";
+            break;
+        default:
+            result.error = ServerMessage(res);
+            break;
+    }
+    return result;
 }
 
 }  // namespace tolvane::postgresql

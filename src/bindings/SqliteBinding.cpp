@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "Reasons.h"
 #include "WholeNumber.h"
@@ -93,6 +95,66 @@ int BindOne(sqlite3_stmt* stmt, int index, const SqlParameter& p, std::string& w
     return rc;
 }
 
+// Column i of the row stmt stands on. The type is read first, and a value
+// is read only as what it is, so that no conversion invalidates the text.
+RowValue ReadValue(sqlite3_stmt* stmt, int i) {
+    RowValue v;
+    const void* bytes = nullptr;
+    switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_NULL:
+            return v;
+        case SQLITE_INTEGER:
+            v.kind = RowValue::Kind::Integer;
+            v.integer = sqlite3_column_int64(stmt, i);
+            bytes = sqlite3_column_text(stmt, i);
+            break;
+        case SQLITE_FLOAT:
+            v.kind = RowValue::Kind::Real;
+            v.real = sqlite3_column_double(stmt, i);
+            bytes = sqlite3_column_text(stmt, i);
+            break;
+        case SQLITE_BLOB:
+            v.kind = RowValue::Kind::Text;
+            bytes = sqlite3_column_blob(stmt, i);
+            // An empty blob has no pointer at all.
+            if (bytes == nullptr && sqlite3_column_bytes(stmt, i) == 0) return v;
+            break;
+        default:
+            v.kind = RowValue::Kind::Text;
+            bytes = sqlite3_column_text(stmt, i);
+            break;
+    }
+    // A value that is not NULL comes without its bytes only when SQLite ran
+    // out of memory converting it.
+    if (bytes == nullptr) throw std::bad_alloc();
+    v.text = std::string_view(static_cast<const char*>(bytes),
+                              static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+    return v;
+}
+
+// Finalizes the statement of a Run however the Run ends, and gives the
+// connection back its last inserted rowid when this statement inserted
+// none: Run sets it to 0 first, to tell a rowid of this statement from one
+// left by an earlier one.
+class Finish {
+  public:
+    Finish(sqlite3* db, sqlite3_stmt* stmt)
+        : db_(db), stmt_(stmt), rowidBefore_(sqlite3_last_insert_rowid(db)) {
+        sqlite3_set_last_insert_rowid(db_, 0);
+    }
+    ~Finish() {
+        sqlite3_finalize(stmt_);
+        if (sqlite3_last_insert_rowid(db_) == 0) sqlite3_set_last_insert_rowid(db_, rowidBefore_);
+    }
+    Finish(const Finish&) = delete;
+    Finish& operator=(const Finish&) = delete;
+
+  private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
+    sqlite3_int64 rowidBefore_;
+};
+
 }  // namespace
 
 int BindParameters(sqlite3_stmt* stmt, const SqlStatement& statement, std::string* error) {
@@ -149,6 +211,34 @@ int Prepare(sqlite3* db, const SqlStatement& statement, sqlite3_stmt** stmt, std
     }
     *stmt = prepared;
     return SQLITE_OK;
+}
+
+RunResult Run(sqlite3* db, const SqlStatement& statement,
+              const std::function<void(const Row&)>& onRow) {
+    RunResult result;
+    sqlite3_stmt* stmt = nullptr;
+    if (Prepare(db, statement, &stmt, &result.error) != SQLITE_OK) return result;
+    // sqlite3_changes64 keeps the count of the last INSERT, UPDATE or DELETE
+    // through every other statement; the total moves only when this one
+    // changes rows.
+    const sqlite3_int64 totalBefore = sqlite3_total_changes64(db);
+    const Finish finish(db, stmt);
+    std::vector<RowValue> values;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!onRow) continue;
+        values.resize(static_cast<std::size_t>(sqlite3_column_count(stmt)));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = ReadValue(stmt, static_cast<int>(i));
+        onRow(Row(values));
+    }
+    if (rc != SQLITE_DONE) {
+        result.error = sqlite3_errmsg(db);
+        return result;
+    }
+    if (sqlite3_total_changes64(db) != totalBefore) result.changes = sqlite3_changes64(db);
+    result.lastInsertId = sqlite3_last_insert_rowid(db);
+    return result;
 }
 
 }  // namespace tolvane::sqlite

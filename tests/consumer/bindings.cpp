@@ -1,8 +1,8 @@
 // Uses each binding helper that the check asks for (TOLVANE_WITH_SQLITE,
 // _POSTGRESQL, _MYSQL): its header through <tolvane/...>, its library through
 // the CMake package, and the client library that the package finds again.
-// Needs no server: SQLite runs in memory, and the PostgreSQL and MySQL helpers
-// only fill their parameter arrays. One line per helper, as in
+// Needs no server: SQLite runs in memory (its rows read through Run), and the
+// PostgreSQL and MySQL helpers only fill their parameter arrays. One line per helper, as in
 // expected-bindings.txt.
 #include <iostream>
 
@@ -44,13 +44,12 @@ int main() {
             sqlite3_step(stmt) != SQLITE_DONE)
             ++failures;
         sqlite3_finalize(stmt);
+        // Run and its RunResult, from the installed <tolvane/RunResult.h>.
         std::cout << "sqlite:";
-        if (sqlite::Prepare(db, select.BuildSELECTWithParameters(SqlDialect::SQLite), &stmt) ==
-            SQLITE_OK)
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                std::cout << ' ' << reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const RunResult read = sqlite::Run(db, select.BuildSELECTWithParameters(SqlDialect::SQLite),
+                                           [](const Row& row) { std::cout << ' ' << row.Text(0); });
+        if (!read) ++failures;
         std::cout << '\n';
-        sqlite3_finalize(stmt);
         sqlite3_close(db);
     }
 #endif
