@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # The build folder of `make test` and `make demo`.
 BUILD_DIR ?= build
 
-.PHONY: test test-clang test-sanitize test-portable demo screenshots bench fuzz package deps clean
+.PHONY: test test-clang test-sanitize test-portable lint demo screenshots bench fuzz package deps clean
 
 deps:
 	scripts/install-deps
@@ -41,6 +41,13 @@ test-portable:
 	cmake --build build-portable -j $(JOBS)
 	ctest --test-dir build-portable -L unit --output-on-failure -j $(JOBS)
 
+# clang-tidy (the checks of .clang-tidy) over the library, the binding
+# helpers and the demo, and clang-format over every C++ file: fails on any
+# warning and on any file clang-format would change.
+lint:
+	scripts/install-deps lint
+	JOBS=$(JOBS) scripts/lint
+
 # Build and start the demo program; installs only what the demo needs.
 demo:
 	scripts/install-deps demo
@@ -72,4 +79,4 @@ package:
 	JOBS=$(JOBS) scripts/package build-pkg $(CMAKE_FLAGS)
 
 clean:
-	rm -rf build build-clang build-sanitize build-portable build-release build-fuzz build-pkg
+	rm -rf build build-clang build-sanitize build-portable build-release build-fuzz build-pkg build-lint build-lint.log

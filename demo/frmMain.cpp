@@ -93,7 +93,7 @@ QFont DemoFont() {
 }
 
 QIcon DemoIcon() {
-    return QIcon(QPixmap(tolvane_icon_xpm));
+    return {QPixmap(tolvane_icon_xpm)};
 }
 
 QString CreditText() {

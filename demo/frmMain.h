@@ -89,12 +89,12 @@ class DemoComboBox : public QComboBox {
     DemoComboBox(bool editable, const QStringList& items, QWidget* parent);
 
     // Selection-only box: the current item. Editable box: as described above.
-    int ListIndex() const;
+    [[nodiscard]] int ListIndex() const;
     // Selects item `index` and shows its text; -1 only forgets the selection
     // and leaves the text alone.
     void SetListIndex(int index);
 
-    QString Text() const { return currentText(); }
+    [[nodiscard]] QString Text() const { return currentText(); }
     // Editable box: fills the edit field and selects nothing. Selection-only
     // box: selects the item with exactly this text, if there is one.
     void SetText(const QString& text);

@@ -55,7 +55,7 @@ class RenderFailure : public SqlRenderError {
   public:
     RenderFailure(const char* message, std::string reason)
         : SqlRenderError(message), reason_(std::move(reason)) {}
-    const std::string& reason() const noexcept { return reason_; }
+    [[nodiscard]] const std::string& reason() const noexcept { return reason_; }
 
   private:
     std::string reason_;

@@ -91,13 +91,13 @@ class TOLVANE_API Binding {
     // "" when every parameter can be bound; otherwise why not, naming the
     // first parameter that cannot:
     //   "parameter 2 is a Boolean whose text is neither 1 nor 0"
-    const std::string& error() const noexcept { return error_; }
-    bool ok() const noexcept { return error_.empty(); }
+    [[nodiscard]] const std::string& error() const noexcept { return error_; }
+    [[nodiscard]] bool ok() const noexcept { return error_.empty(); }
 
     // The array for mysql_stmt_bind_param, one entry per parameter, in order;
     // nullptr when there are none, or when !ok().
     MYSQL_BIND* binds() noexcept { return binds_.empty() ? nullptr : binds_.data(); }
-    std::size_t size() const noexcept { return binds_.size(); }
+    [[nodiscard]] std::size_t size() const noexcept { return binds_.size(); }
 
     // mysql_stmt_bind_param(stmt, binds()) on a prepared statement with as
     // many placeholders as there are parameters. Returns false, binding

@@ -102,19 +102,25 @@ class TOLVANE_API Parameters {
     //   "65536 parameters; a statement takes at most 65535"
     // The arrays are filled either way, for inspection; do not send them
     // when this is not empty.
-    const std::string& error() const noexcept { return error_; }
-    bool ok() const noexcept { return error_.empty(); }
+    [[nodiscard]] const std::string& error() const noexcept { return error_; }
+    [[nodiscard]] bool ok() const noexcept { return error_.empty(); }
 
-    int count() const noexcept { return static_cast<int>(types_.size()); }
-    const Oid* types() const noexcept { return types_.empty() ? nullptr : types_.data(); }
-    const char* const* values() const noexcept {
+    [[nodiscard]] int count() const noexcept { return static_cast<int>(types_.size()); }
+    [[nodiscard]] const Oid* types() const noexcept {
+        return types_.empty() ? nullptr : types_.data();
+    }
+    [[nodiscard]] const char* const* values() const noexcept {
         return values_.empty() ? nullptr : values_.data();
     }
     // Byte lengths of the values; libpq reads them only for binary format,
     // so they are given for inspection.
-    const int* lengths() const noexcept { return lengths_.empty() ? nullptr : lengths_.data(); }
+    [[nodiscard]] const int* lengths() const noexcept {
+        return lengths_.empty() ? nullptr : lengths_.data();
+    }
     // All 0: text format.
-    const int* formats() const noexcept { return formats_.empty() ? nullptr : formats_.data(); }
+    [[nodiscard]] const int* formats() const noexcept {
+        return formats_.empty() ? nullptr : formats_.data();
+    }
 
   private:
     std::vector<Oid> types_;

@@ -76,11 +76,13 @@ class Row {
   public:
     explicit Row(std::span<const RowValue> values) noexcept : values_(values) {}
 
-    std::size_t size() const noexcept { return values_.size(); }
-    bool IsNull(std::size_t i) const noexcept { return At(i).kind == RowValue::Kind::Null; }
-    std::string_view Text(std::size_t i) const noexcept { return At(i).text; }
+    [[nodiscard]] std::size_t size() const noexcept { return values_.size(); }
+    [[nodiscard]] bool IsNull(std::size_t i) const noexcept {
+        return At(i).kind == RowValue::Kind::Null;
+    }
+    [[nodiscard]] std::string_view Text(std::size_t i) const noexcept { return At(i).text; }
 
-    long long Int(std::size_t i) const noexcept {
+    [[nodiscard]] long long Int(std::size_t i) const noexcept {
         const RowValue& v = At(i);
         switch (v.kind) {
             case RowValue::Kind::Null:
@@ -100,7 +102,7 @@ class Row {
         return 0;
     }
 
-    double Real(std::size_t i) const noexcept {
+    [[nodiscard]] double Real(std::size_t i) const noexcept {
         const RowValue& v = At(i);
         switch (v.kind) {
             case RowValue::Kind::Null:
@@ -116,7 +118,7 @@ class Row {
     }
 
   private:
-    const RowValue& At(std::size_t i) const noexcept {
+    [[nodiscard]] const RowValue& At(std::size_t i) const noexcept {
         static constexpr RowValue kNull{};
         return i < values_.size() ? values_[i] : kNull;
     }

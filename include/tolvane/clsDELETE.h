@@ -96,7 +96,7 @@ class TOLVANE_API clsDELETE {
     // Returns "" (never a partial statement) as well when a value cannot be
     // rendered or the condition list, when it is written, holds 32,767
     // entries or more; 32,766 still build. A failed build changes nothing.
-    std::string BuildDELETE() const;
+    [[nodiscard]] std::string BuildDELETE() const;
 
     // The statement for an engine (see SqlDialect). Values follow the
     // dialect, and a table with an alias is written the way the engine takes
@@ -107,11 +107,11 @@ class TOLVANE_API clsDELETE {
     // BuildDELETE(SqlDialect::Standard) equals BuildDELETE(). Fails as
     // BuildDELETE() does, and for what the dialect cannot write (a NUL byte
     // in a text for SQLite and PostgreSQL, a date outside years 1 to 9999).
-    std::string BuildDELETE(SqlDialect dialect) const;
+    [[nodiscard]] std::string BuildDELETE(SqlDialect dialect) const;
 
     // BuildDELETE(dialect), and in strError why it failed, or "" when it did
     // not (see SqlStatement for the form of a reason).
-    std::string BuildDELETE(SqlDialect dialect, std::string& strError) const;
+    [[nodiscard]] std::string BuildDELETE(SqlDialect dialect, std::string& strError) const;
 
     // The statement of BuildDELETE(dialect) with a placeholder for every
     // value it writes as a non-empty literal, and those values as parameters
@@ -120,7 +120,7 @@ class TOLVANE_API clsDELETE {
     // for the causes of the literal build but a NUL byte, and when a raw
     // piece holds what the engine reads as a placeholder (see
     // SqlStatement).
-    SqlStatement BuildDELETEWithParameters(SqlDialect dialect) const;
+    [[nodiscard]] SqlStatement BuildDELETEWithParameters(SqlDialect dialect) const;
 
     // Appends one WHERE condition whose value is written by its kind (see
     // "Values by their kind" in SqlValue.h), joined and prefixed as

@@ -90,7 +90,7 @@ class TOLVANE_API clsINSERT {
     // values; a separator follows every value but the last, also one that
     // renders as nothing. Returns "" when a value cannot be rendered or a list
     // holds 32,767 entries or more. Changes nothing.
-    std::string BuildINSERT() const;
+    [[nodiscard]] std::string BuildINSERT() const;
 
     // The statement for an engine (see SqlDialect): the same text but for the
     // values, which follow the dialect. BuildINSERT(SqlDialect::Standard)
@@ -99,11 +99,11 @@ class TOLVANE_API clsINSERT {
     // PostgreSQL, a date outside years 1 to 9999).
     //   PostgreSQL, values "it's", true as dtBoolean
     //     ->  "INSERT INTO t(a, b) VALUES('it''s', TRUE)"
-    std::string BuildINSERT(SqlDialect dialect) const;
+    [[nodiscard]] std::string BuildINSERT(SqlDialect dialect) const;
 
     // BuildINSERT(dialect), and in strError why it failed, or "" when it did
     // not (see SqlStatement for the form of a reason).
-    std::string BuildINSERT(SqlDialect dialect, std::string& strError) const;
+    [[nodiscard]] std::string BuildINSERT(SqlDialect dialect, std::string& strError) const;
 
     // The statement with a placeholder for every value that the literal
     // build of the dialect writes as a non-empty literal, and those values as
@@ -113,7 +113,7 @@ class TOLVANE_API clsINSERT {
     // the causes of the literal build but a NUL byte, and when a raw piece
     // holds what the engine reads as a placeholder (see SqlStatement).
     //   PostgreSQL: "INSERT INTO t(a, b) VALUES($1, $2)", {Text "it's", Boolean "1"}
-    SqlStatement BuildINSERTWithParameters(SqlDialect dialect) const;
+    [[nodiscard]] SqlStatement BuildINSERTWithParameters(SqlDialect dialect) const;
 
     // Empties the columns, the values with their rows and the RETURNING
     // columns; the table name stays.

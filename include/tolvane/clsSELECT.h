@@ -229,7 +229,7 @@ class TOLVANE_API clsSELECT {
     // conditions unless a custom condition hides them) holds 32,767 entries or
     // more, a condition value cannot be rendered for its data type, or memory
     // runs out.
-    std::string BuildSELECT() const;
+    [[nodiscard]] std::string BuildSELECT() const;
 
     // The statement for an engine (see SqlDialect): the same text but for the
     // condition values, which follow the dialect. BuildSELECT(SqlDialect::
@@ -237,11 +237,11 @@ class TOLVANE_API clsSELECT {
     // what the dialect cannot write (a NUL byte in a text for SQLite and
     // PostgreSQL, a date outside years 1 to 9999).
     //   MySQL, condition s = "a\b"  ->  "... WHERE s = 'a\\b'"
-    std::string BuildSELECT(SqlDialect dialect) const;
+    [[nodiscard]] std::string BuildSELECT(SqlDialect dialect) const;
 
     // BuildSELECT(dialect), and in strError why it failed, or "" when it did
     // not (see SqlStatement for the form of a reason).
-    std::string BuildSELECT(SqlDialect dialect, std::string& strError) const;
+    [[nodiscard]] std::string BuildSELECT(SqlDialect dialect, std::string& strError) const;
 
     // The statement of BuildSELECT(dialect) with a placeholder for every
     // condition value it writes as a non-empty literal ("?", or "$1", "$2",
@@ -251,7 +251,7 @@ class TOLVANE_API clsSELECT {
     // of the literal build but a NUL byte, and when a raw piece holds what
     // the engine reads as a placeholder (see SqlStatement).
     //   PostgreSQL  ->  {"SELECT id FROM t  WHERE name = $1", {Text "O'Brien"}}
-    SqlStatement BuildSELECTWithParameters(SqlDialect dialect) const;
+    [[nodiscard]] SqlStatement BuildSELECTWithParameters(SqlDialect dialect) const;
 
     // Empties the tables, joins, select, aggregate, condition (IN lists and
     // condition texts too) and order lists, and removes the row limit. The

@@ -111,7 +111,7 @@ class TOLVANE_API clsUPDATE {
     // or a list it writes holds 32,767 entries or more; 32,766 still build.
     // A failed build changes nothing, so the builder builds again once the
     // cause is gone.
-    std::string BuildUPDATE() const;
+    [[nodiscard]] std::string BuildUPDATE() const;
 
     // The statement for an engine (see SqlDialect). Values follow the
     // dialect; for SQLite and PostgreSQL, which take no qualified SET column
@@ -122,11 +122,11 @@ class TOLVANE_API clsUPDATE {
     // BuildUPDATE(SqlDialect::Standard) equals BuildUPDATE(). Fails as
     // BuildUPDATE() does, and for what the dialect cannot write (a NUL byte in
     // a text for SQLite and PostgreSQL, a date outside years 1 to 9999).
-    std::string BuildUPDATE(SqlDialect dialect) const;
+    [[nodiscard]] std::string BuildUPDATE(SqlDialect dialect) const;
 
     // BuildUPDATE(dialect), and in strError why it failed, or "" when it did
     // not (see SqlStatement for the form of a reason).
-    std::string BuildUPDATE(SqlDialect dialect, std::string& strError) const;
+    [[nodiscard]] std::string BuildUPDATE(SqlDialect dialect, std::string& strError) const;
 
     // The statement of BuildUPDATE(dialect) with a placeholder for every
     // value it writes as a non-empty literal, and those values as parameters
@@ -134,7 +134,7 @@ class TOLVANE_API clsUPDATE {
     // codes stay as they are. Fails, with an empty text and no parameters,
     // for the causes of the literal build but a NUL byte, and when a raw
     // piece holds what the engine reads as a placeholder (see SqlStatement).
-    SqlStatement BuildUPDATEWithParameters(SqlDialect dialect) const;
+    [[nodiscard]] SqlStatement BuildUPDATEWithParameters(SqlDialect dialect) const;
 
     // Appends one SET item whose value is written by its kind (see "Values
     // by their kind" in SqlValue.h): a value that is nothing leaves the item

@@ -184,7 +184,7 @@ void BindColumn(const MYSQL_FIELD& field, Column& column, MYSQL_BIND& bind) {
             column.isUnsigned = (field.flags & UNSIGNED_FLAG) != 0;
             bind.buffer_type = MYSQL_TYPE_LONGLONG;
             bind.buffer = &column.integer;
-            bind.is_unsigned = column.isUnsigned;
+            bind.is_unsigned = static_cast<my_bool>(column.isUnsigned ? 1 : 0);
             break;
         case MYSQL_TYPE_FLOAT:
             column.as = Column::As::Float;

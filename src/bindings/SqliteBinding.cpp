@@ -198,7 +198,7 @@ int Prepare(sqlite3* db, const SqlStatement& statement, sqlite3_stmt** stmt, std
     if (prepared == nullptr || tail != end) {
         sqlite3_finalize(prepared);
         // SQLite reads a text up to its first NUL and no further.
-        const bool nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+        const bool nul = text.find('\0') != std::string::npos;
         return Fail(error, SQLITE_MISUSE,
                     nul                   ? "the statement text holds a NUL byte"
                     : prepared == nullptr ? "the text holds no statement"
