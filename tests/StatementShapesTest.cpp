@@ -28,21 +28,11 @@ using buildertest::Shown;
 using buildertest::Statements;
 using buildertest::Text;
 
-template <class Builder>
-void ExpectCases(std::initializer_list<buildertest::StatementCase<Builder>> cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Builder b;
-        c.calls(b);
-        ExpectStatements(b, c.expected);
-    }
-}
-
 // ---- Joins -------------------------------------------------------------------
 
 TEST(StatementShapesTest, JoinsFollowTheFromListInTheOrderAdded) {
     using Case = buildertest::StatementCase<clsSELECT>;
-    ExpectCases<clsSELECT>({
+    buildertest::ExpectStatementCases<clsSELECT>({
         Case{"a LEFT JOIN, its column resolved by the alias",
              [](clsSELECT& s) {
                  s.AddTable("items", "i");
@@ -195,7 +185,7 @@ TEST(StatementShapesTest, TheRowLimitComesLastInTheDialectsForm) {
                           {Text("x")}};
     };
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    ExpectCases<clsSELECT>({
+    buildertest::ExpectStatementCases<clsSELECT>({
         Case{"a page after the first", page(20, 40),
              forms(" OFFSET 40 ROWS FETCH FIRST 20 ROWS ONLY", " LIMIT 20 OFFSET 40")},
         Case{"the first page: no offset", page(20, 0),
@@ -237,7 +227,7 @@ TEST(StatementShapesTest, RowsAreWrittenInParenthesesOneAfterAnother) {
         i.AddColumn("a");
         i.AddColumn("b");
     };
-    ExpectCases<clsINSERT>({
+    buildertest::ExpectStatementCases<clsINSERT>({
         Case{"two rows",
              [&](clsINSERT& i) {
                  columns(i);

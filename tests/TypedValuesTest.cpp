@@ -32,16 +32,6 @@ using buildertest::Statements;
 using buildertest::Text;
 using std::chrono::year;
 
-template <class Builder>
-void ExpectCases(std::initializer_list<buildertest::StatementCase<Builder>> cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Builder b;
-        c.calls(b);
-        ExpectStatements(b, c.expected);
-    }
-}
-
 // One value of every kind, and how each dialect writes it: Standard,
 // SQLite, PostgreSQL, MySQL, then its parameter (none for a null).
 struct KindCase {
@@ -178,7 +168,7 @@ TEST(TypedValuesTest, RangesOfEveryElementType) {
             d.AddConditionValueIn("id", values);
         };
     };
-    ExpectCases<clsDELETE>({
+    buildertest::ExpectStatementCases<clsDELETE>({
         Case{"a vector of long long", ids(std::vector<long long>{3, -5, 9}),
              Same("DELETE FROM t WHERE t.id IN (3, -5, 9)", "DELETE FROM t WHERE t.id IN (?, ?, ?)",
                   {Number("3"), Number("-5"), Number("9")})},
@@ -218,7 +208,7 @@ TEST(TypedValuesTest, RangesOfEveryElementType) {
 // A column and its value go in together, or not at all.
 TEST(TypedValuesTest, AColumnAndItsValueInOneCall) {
     using Case = buildertest::StatementCase<clsINSERT>;
-    ExpectCases<clsINSERT>({
+    buildertest::ExpectStatementCases<clsINSERT>({
         Case{"an optional column left out with its value",
              [](clsINSERT& i) {
                  i.AddTable("items");

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <ostream>
 #include <ranges>
@@ -177,6 +178,17 @@ struct StatementCase {
     std::function<void(Builder&)> calls;
     Statements expected;
 };
+
+// Runs each case's calls on a new builder and expects its statements.
+template <class Builder>
+void ExpectStatementCases(std::initializer_list<StatementCase<Builder>> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Builder b;
+        c.calls(b);
+        ExpectStatements(b, c.expected);
+    }
+}
 
 }  // namespace buildertest
 
