@@ -132,7 +132,8 @@ void AppendInteger(detail::Writer& out, std::int64_t n) {
 // joins, which would otherwise pay for this code in its own.
 template <class Joins>
 [[gnu::noinline, gnu::cold]] void AppendJoins(detail::Writer& out, const Joins& joins,
-                                              bool hasTables, const detail::DialectRules& rules) {
+                                              std::size_t tables,
+                                              const detail::DialectRules& rules) {
     using Join = typename Joins::value_type;
     detail::AppendList(
         out, joins, {}, "join list",
@@ -142,10 +143,19 @@ template <class Joins>
                 throw detail::RenderFailure(
                     "unknown join code",
                     "join code " + std::to_string(j.eJoinType) + " is none of 1 to 5");
-            if (!hasTables)
+            if (tables == 0)
                 throw detail::RenderFailure(
                     "join without a table",
                     std::string(keyword) + " JOIN without a FROM table before it");
+            // "FROM a, b JOIN c": the comma binds looser than the join in
+            // PostgreSQL and MySQL, which join c to b alone, while SQLite
+            // joins it to a and b.
+            if (tables > 1)
+                throw detail::RenderFailure(
+                    "join after many FROM tables",
+                    std::string(keyword) + " JOIN after " + std::to_string(tables) +
+                        " FROM tables, which the engines join in different ways: give one "
+                        "FROM table and join the others (CROSS JOIN for a plain product)");
             if (j.eJoinType == jnCross && !j.on.empty())
                 throw detail::RenderFailure("ON condition on a CROSS join",
                                             "a CROSS JOIN takes no ON condition");
@@ -450,7 +460,7 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                            o.append(t.name).push_back(' ');
                            if (!t.alias.empty()) o.append(" ").append(t.alias);
                        });
-    if (!joins_.empty()) AppendJoins(out, joins_, !tables_.empty(), *rendering.rules);
+    if (!joins_.empty()) AppendJoins(out, joins_, tables_.size(), *rendering.rules);
     // Conditions and order columns write their alias, when they have one,
     // in place of the column name.
     const auto appendReference = [&](detail::Writer& o, const SelectColumnEntry& c) {

@@ -515,6 +515,21 @@ TEST(BuildReasonTest, StatementShapesSayWhy) {
          Everywhere("join 1 (lists): INNER JOIN without a FROM table before it"),
          Cure<clsSELECT>([](clsSELECT& s) { s.AddTable("items"); }),
          "SELECT  FROM items  INNER JOIN lists l ON 1 = 1"},
+        {"SELECT: a join after two FROM tables", Make<clsSELECT>([&](clsSELECT& s) {
+             items(s);
+             s.AddTable("owners");
+             s.AddJoin(jnLeft, "lists", "l", "l.id = i.list_id");
+         }),
+         Everywhere("join 1 (lists): LEFT JOIN after 2 FROM tables, which the engines join in "
+                    "different ways: give one FROM table and join the others (CROSS JOIN for a "
+                    "plain product)"),
+         Cure<clsSELECT>([&](clsSELECT& s) {
+             s.ClearSQL();
+             items(s);
+             s.AddJoin(jnLeft, "lists", "l", "l.id = i.list_id");
+             s.AddJoin(jnCross, "owners");
+         }),
+         "SELECT i.id FROM items  i LEFT JOIN lists l ON l.id = i.list_id CROSS JOIN owners"},
         {"SELECT: no FULL JOIN on MySQL", Make<clsSELECT>([&](clsSELECT& s) {
              items(s);
              s.AddJoin(jnFull, "lists", "l", "l.id = i.list_id");

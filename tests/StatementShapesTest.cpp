@@ -57,34 +57,34 @@ TEST(StatementShapesTest, JoinsFollowTheFromListInTheOrderAdded) {
                   "SELECT b.x, cc.y, cc.z FROM a  INNER JOIN b ON b.id = a.id RIGHT JOIN c cc ON "
                   "cc.id = a.id CROSS JOIN d LEFT JOIN e ON e.id = a.id",
                   {})},
-        Case{
-            "conditions and order columns on a joined table, with values",
-            [](clsSELECT& s) {
-                s.AddTable("items", "i");
-                s.AddTable("owners");
-                s.AddJoin(jnInner, "lists", "l", "l.id = i.list_id");
-                s.AddSelectColumn("text", "items");
-                s.AddConditionColumn("name", opEqual, "it's", dtString, false, {}, "lists");
-                s.AddConditionIn("id", {3, 5}, dtNumber, false, {}, {}, "l");
-                s.AddOrderColumn("name", {}, {}, "l", soDescending);
-            },
-            Statements{{"SELECT i.text FROM items  i,  owners  INNER JOIN lists l ON l.id = "
-                        "i.list_id WHERE l.name = 'it''s' AND l.id IN (3, 5) ORDER BY l.name DESC",
-                        "SELECT i.text FROM items  i,  owners  INNER JOIN lists l ON l.id = "
-                        "i.list_id WHERE l.name = 'it''s' AND l.id IN (3, 5) ORDER BY l.name DESC",
-                        "SELECT i.text FROM items  i,  owners  INNER JOIN lists l ON l.id = "
-                        "i.list_id WHERE l.name = 'it''s' AND l.id IN (3, 5) ORDER BY l.name DESC",
-                        "SELECT i.text FROM items  i,  owners  INNER JOIN lists l ON l.id = "
-                        "i.list_id WHERE l.name = 'it''s' AND l.id IN (3, 5) ORDER BY l.name DESC"},
-                       {"SELECT i.text FROM items  i,  owners  INNER JOIN lists l ON l.id = "
-                        "i.list_id WHERE l.name = ? AND l.id IN (?, ?) ORDER BY l.name DESC",
-                        "SELECT i.text FROM items  i,  owners  INNER JOIN lists l ON l.id = "
-                        "i.list_id WHERE l.name = ? AND l.id IN (?, ?) ORDER BY l.name DESC",
-                        "SELECT i.text FROM items  i,  owners  INNER JOIN lists l ON l.id = "
-                        "i.list_id WHERE l.name = ? AND l.id IN (?, ?) ORDER BY l.name DESC",
-                        "SELECT i.text FROM items  i,  owners  INNER JOIN lists l ON l.id = "
-                        "i.list_id WHERE l.name = ? AND l.id IN (?, ?) ORDER BY l.name DESC"},
-                       {Text("it's"), Number("3"), Number("5")}}},
+        Case{"conditions and order columns on a joined table, with values",
+             [](clsSELECT& s) {
+                 s.AddTable("items", "i");
+                 s.AddJoin(jnInner, "lists", "l", "l.id = i.list_id");
+                 s.AddJoin(jnCross, "owners");
+                 s.AddSelectColumn("text", "items");
+                 s.AddConditionColumn("name", opEqual, "it's", dtString, false, {}, "lists");
+                 s.AddConditionIn("id", {3, 5}, dtNumber, false, {}, {}, "l");
+                 s.AddOrderColumn("name", {}, {}, "l", soDescending);
+             },
+             Statements{
+                 {"SELECT i.text FROM items  i INNER JOIN lists l ON l.id = i.list_id CROSS "
+                  "JOIN owners WHERE l.name = 'it''s' AND l.id IN (3, 5) ORDER BY l.name DESC",
+                  "SELECT i.text FROM items  i INNER JOIN lists l ON l.id = i.list_id CROSS "
+                  "JOIN owners WHERE l.name = 'it''s' AND l.id IN (3, 5) ORDER BY l.name DESC",
+                  "SELECT i.text FROM items  i INNER JOIN lists l ON l.id = i.list_id CROSS "
+                  "JOIN owners WHERE l.name = 'it''s' AND l.id IN (3, 5) ORDER BY l.name DESC",
+                  "SELECT i.text FROM items  i INNER JOIN lists l ON l.id = i.list_id CROSS "
+                  "JOIN owners WHERE l.name = 'it''s' AND l.id IN (3, 5) ORDER BY l.name DESC"},
+                 {"SELECT i.text FROM items  i INNER JOIN lists l ON l.id = i.list_id CROSS "
+                  "JOIN owners WHERE l.name = ? AND l.id IN (?, ?) ORDER BY l.name DESC",
+                  "SELECT i.text FROM items  i INNER JOIN lists l ON l.id = i.list_id CROSS "
+                  "JOIN owners WHERE l.name = ? AND l.id IN (?, ?) ORDER BY l.name DESC",
+                  "SELECT i.text FROM items  i INNER JOIN lists l ON l.id = i.list_id CROSS "
+                  "JOIN owners WHERE l.name = ? AND l.id IN (?, ?) ORDER BY l.name DESC",
+                  "SELECT i.text FROM items  i INNER JOIN lists l ON l.id = i.list_id CROSS "
+                  "JOIN owners WHERE l.name = ? AND l.id IN (?, ?) ORDER BY l.name DESC"},
+                 {Text("it's"), Number("3"), Number("5")}}},
         Case{"a join without a table name is ignored",
              [](clsSELECT& s) {
                  s.AddTable("a");

@@ -17,6 +17,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvane {
@@ -159,6 +160,23 @@ TEST(TypedValuesTest, ANullComparedIsIsNullOrIsNotNull) {
     EXPECT_EQ(Shown("UPDATE items AS i SET done = TRUE WHERE i.due IS NOT NULL AND i.id IN (3, 5)"),
               Shown(upd.BuildUPDATE(SqlDialect::PostgreSQL)));
 }
+
+// A text is one value, never a range of one-character values: a
+// std::string, a std::string_view or a string literal is no range here.
+static_assert(detail::SqlValueRange<std::vector<long long>>);
+static_assert(detail::SqlValueRange<std::array<std::string, 3>>);
+static_assert(!detail::SqlValueRange<std::string>);
+static_assert(!detail::SqlValueRange<std::string_view>);
+static_assert(!detail::SqlValueRange<char[4]>);
+static_assert(!detail::SqlValueRange<std::vector<char>>);
+template <class Builder, class Values>
+constexpr bool kTakesValues = requires(Builder b, const Values& v) {
+    b.AddConditionValueIn("name", v);
+};
+static_assert(kTakesValues<clsDELETE, std::vector<long long>>);
+static_assert(!kTakesValues<clsDELETE, std::string>);
+static_assert(!kTakesValues<clsUPDATE, std::string_view>);
+static_assert(!kTakesValues<clsSELECT, char[4]>);
 
 TEST(TypedValuesTest, RangesOfEveryElementType) {
     using Case = buildertest::StatementCase<clsDELETE>;

@@ -135,14 +135,14 @@ class TOLVANE_API SqlValue {
     SqlValue(std::chrono::local_seconds dateTime) noexcept
         : data_(std::in_place_type<std::chrono::local_seconds>, dateTime) {}
 
-    [[nodiscard]] [[nodiscard]] Kind kind() const noexcept {
+    [[nodiscard]] Kind kind() const noexcept {
         return static_cast<Kind>(data_.index());
     }
-    [[nodiscard]] [[nodiscard]] bool IsNothing() const noexcept { return kind() == Kind::Nothing; }
-    [[nodiscard]] [[nodiscard]] bool IsNull() const noexcept { return kind() == Kind::Null; }
+    [[nodiscard]] bool IsNothing() const noexcept { return kind() == Kind::Nothing; }
+    [[nodiscard]] bool IsNull() const noexcept { return kind() == Kind::Null; }
 
     // The stored text; only meaningful for Kind::Text.
-    [[nodiscard]] [[nodiscard]] std::string_view text() const noexcept;
+    [[nodiscard]] std::string_view text() const noexcept;
 
     // A whole number as magnitude and sign, so that every value of every
     // integer type is kept exactly.
@@ -151,19 +151,19 @@ class TOLVANE_API SqlValue {
         bool negative;
         friend bool operator==(const Whole&, const Whole&) = default;
     };
-    [[nodiscard]] [[nodiscard]] const Whole* whole() const noexcept {
+    [[nodiscard]] const Whole* whole() const noexcept {
         return std::get_if<Whole>(&data_);
     }
-    [[nodiscard]] [[nodiscard]] const double* real() const noexcept {
+    [[nodiscard]] const double* real() const noexcept {
         return std::get_if<double>(&data_);
     }
-    [[nodiscard]] [[nodiscard]] const bool* boolean() const noexcept {
+    [[nodiscard]] const bool* boolean() const noexcept {
         return std::get_if<bool>(&data_);
     }
-    [[nodiscard]] [[nodiscard]] const std::chrono::year_month_day* date() const noexcept {
+    [[nodiscard]] const std::chrono::year_month_day* date() const noexcept {
         return std::get_if<std::chrono::year_month_day>(&data_);
     }
-    [[nodiscard]] [[nodiscard]] const std::chrono::local_seconds* dateTime() const noexcept {
+    [[nodiscard]] const std::chrono::local_seconds* dateTime() const noexcept {
         return std::get_if<std::chrono::local_seconds>(&data_);
     }
 

@@ -62,8 +62,11 @@ class TOLVANE_API clsSELECT {
     // raw SQL, like a custom condition. A joined table takes part in table
     // resolution after the FROM tables (see the top of this file). The build
     // fails for a code outside 1 to 5, an ON condition on a CROSS join, any
-    // other join without one, a join without a FROM table, and a FULL join
-    // for MySQL (which MySQL and MariaDB do not have).
+    // other join without one, a join without a FROM table or after more
+    // than one (PostgreSQL and MySQL would join it to the last FROM table
+    // alone, SQLite to all of them: join the others instead), and a FULL
+    // join for MySQL (which MySQL and MariaDB do not have). RIGHT and FULL
+    // joins need SQLite 3.39 or later.
     void AddJoin(SqlJoin eJoinType, std::string_view strTableName,
                  std::string_view strTableAlias = {}, std::string_view strOnCondition = {});
 

@@ -5,16 +5,28 @@
 #include <concepts>
 #include <iterator>
 #include <ranges>
+#include <type_traits>
 #include <vector>
 
 #include "../SqlValue.h"
 
 namespace tolvane::detail {
 
-// std::vector<long long>, std::array<std::string, 3>, std::set<int>, ...
+// Whether a type is a character: a range of them is a text, never a list
+// of one-character values.
+template <class T>
+inline constexpr bool kIsCharacter =
+    std::is_same_v<T, char> || std::is_same_v<T, signed char> || std::is_same_v<T, unsigned char> ||
+    std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> || std::is_same_v<T, char16_t> ||
+    std::is_same_v<T, char32_t>;
+
+// std::vector<long long>, std::array<std::string, 3>, std::set<int>, ...;
+// not a std::string, a std::string_view or a string literal, whose
+// characters would each become a value: "tea" is no list of 't', 'e', 'a'.
 template <class Range>
 concept SqlValueRange = std::ranges::input_range<const Range> &&
-    std::convertible_to<std::ranges::range_reference_t<const Range>, SqlValue>;
+    std::convertible_to<std::ranges::range_reference_t<const Range>, SqlValue> &&
+    !kIsCharacter<std::remove_cvref_t<std::ranges::range_value_t<const Range>>>;
 
 // The values of a range, each converted to SqlValue.
 template <SqlValueRange Range>
