@@ -237,16 +237,27 @@ SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect,
     try {
         SqlStatement st;
         const DialectRules& rules = RulesOf(dialect);
-        build(st.text, Rendering{&rules, &st.parameters});
-        if (!rawMayHoldPlaceholders) return st;
+        if (!rawMayHoldPlaceholders) {
+            build(st.text, Rendering{&rules, &st.parameters});
+            return st;
+        }
+        std::vector<std::size_t> offsets;
+        build(st.text, Rendering{&rules, &st.parameters, &offsets});
+        if (PlaceholdersAt(st.text, rules, offsets)) return st;
         const std::size_t found = CountPlaceholders(st.text, rules);
-        if (found == st.parameters.size()) return st;
+        if (found != st.parameters.size())
+            throw RenderFailure(
+                "raw placeholder",
+                std::string(rules.name) + " would read " + Count(found, "placeholder") + " for " +
+                    Count(st.parameters.size(), "parameter") +
+                    ": a name, custom condition or raw value holds one of its own, or a quote or "
+                    "comment that hides one");
         throw RenderFailure(
             "raw placeholder",
             std::string(rules.name) + " would read " + Count(found, "placeholder") + " for " +
                 Count(st.parameters.size(), "parameter") +
-                ": a name, custom condition or raw value holds one of its own, or a quote or "
-                "comment that hides one");
+                " but not where the build wrote them: a name, custom condition or raw value "
+                "holds one of its own, and a quote or comment hides one of the build's");
     } catch (const std::exception& e) {
         NoteFailure(failed.error, &e);
     } catch (...) {

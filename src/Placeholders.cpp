@@ -79,10 +79,19 @@ std::size_t DollarTagEnd(std::string_view s, std::size_t i) {
 
 namespace {
 
+// Records where a token starts, for PlaceholdersAt. Cannot fail: the list
+// has room for as many offsets as the build wrote placeholders, and a scan
+// that finds more stops recording (PlaceholdersAt then compares counts).
+void Note(std::vector<std::size_t>* at, std::size_t i) noexcept {
+    if (at && at->size() < at->capacity()) at->push_back(i);
+}
+
 // The tokens outside quoted texts, quoted names and comments: placeholders,
 // or with `slots` the "{}" slots of a condition text ("{{" and "}}" are
 // braces) instead.
-std::size_t CountTokens(std::string_view s, const DialectRules& rules, bool slots) noexcept {
+// `at`, when not null, gets the offset of each token found.
+std::size_t CountTokens(std::string_view s, const DialectRules& rules, bool slots,
+                        std::vector<std::size_t>* at = nullptr) noexcept {
     const DialectRules::Lexis& x = rules.lexis;
     const std::size_t n = s.size();
     std::size_t count = 0;
@@ -136,6 +145,7 @@ std::size_t CountTokens(std::string_view s, const DialectRules& rules, bool slot
                     continue;
                 }
                 if (c == '{' && next == '}') {
+                    Note(at, i);
                     ++count;
                     i += 2;
                     continue;
@@ -143,6 +153,7 @@ std::size_t CountTokens(std::string_view s, const DialectRules& rules, bool slot
                 break;
             case '?':
                 if (slots || x.placeholders == Tokens::Numbered) break;
+                Note(at, i);
                 ++count;
                 ++i;
                 if (x.placeholders == Tokens::Named)
@@ -152,17 +163,20 @@ std::size_t CountTokens(std::string_view s, const DialectRules& rules, bool slot
             case ':':
             case '@':
                 if (slots || x.placeholders != Tokens::Named || !IsNameChar(next)) break;
+                Note(at, i);
                 ++count;
                 i = SkipName(s, i + 1);
                 continue;
             case '$':
                 if (!slots && x.placeholders == Tokens::Numbered && IsDigit(next)) {
+                    Note(at, i);
                     ++count;
                     for (i += 2; i < n && IsDigit(static_cast<unsigned char>(s[i]));)
                         ++i;
                     continue;
                 }
                 if (!slots && x.placeholders == Tokens::Named && IsNameChar(next)) {
+                    Note(at, i);
                     ++count;
                     i = SkipName(s, i + 1);
                     continue;
@@ -212,6 +226,13 @@ std::size_t CountTokens(std::string_view s, const DialectRules& rules, bool slot
 
 std::size_t CountPlaceholders(std::string_view sql, const DialectRules& rules) noexcept {
     return CountTokens(sql, rules, false);
+}
+
+bool PlaceholdersAt(std::string_view sql, const DialectRules& rules,
+                    const std::vector<std::size_t>& offsets) {
+    std::vector<std::size_t> found;
+    found.reserve(offsets.size());
+    return CountTokens(sql, rules, false, &found) == offsets.size() && found == offsets;
 }
 
 std::size_t CountSlotsOutsideQuotes(std::string_view text, const DialectRules& rules) noexcept {

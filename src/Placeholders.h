@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "Dialect.h"
 
@@ -17,6 +18,13 @@ namespace tolvane::detail {
 //   SQLite      "a = ? AND b = :x AND c = 'why?'"  ->  2
 //   PostgreSQL  "a = $1 AND b$2 = ? -- $3"         ->  1
 std::size_t CountPlaceholders(std::string_view sql, const DialectRules& rules) noexcept;
+
+// Whether the dialect's engine reads a placeholder at each of `offsets` in
+// `sql` and nowhere else: a count alone would let a raw placeholder and a
+// raw comment that hides one of the builder's make up for each other.
+// Throws std::bad_alloc when memory runs out.
+bool PlaceholdersAt(std::string_view sql, const DialectRules& rules,
+                    const std::vector<std::size_t>& offsets);
 
 // How many "{}" slots of a condition text stand outside its quoted texts,
 // quoted names and comments, as the dialect's engine reads them ("{{" and

@@ -28,6 +28,10 @@ namespace tolvane::detail {
 struct Rendering {
     const DialectRules* rules = &RulesOf(kStandardDialect);
     std::vector<SqlParameter>* parameters = nullptr;
+    // Where each placeholder was written in the statement, when the build
+    // must check that the engine reads its placeholders there and nowhere
+    // else; null when no raw piece can hold one.
+    std::vector<std::size_t>* placeholderOffsets = nullptr;
 };
 
 // Room for the text form of any non-text value. The longest is a double in

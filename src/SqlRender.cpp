@@ -23,6 +23,7 @@ namespace {
 std::string& AppendParameter(Writer& out, const Rendering& r, SqlParameter::Type type) {
     std::vector<SqlParameter>& params = *r.parameters;
     params.push_back(SqlParameter{type, {}});
+    if (r.placeholderOffsets) r.placeholderOffsets->push_back(out.Offset());
     if (r.rules->placeholder == DialectRules::Placeholder::Numbered) {
         char buf[24];
         buf[0] = '$';

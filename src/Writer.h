@@ -54,6 +54,8 @@ class Writer {
     // For a loop that writes through the pointer itself, after Room(n):
     // write at most n bytes from Cursor() on, then move the cursor past them.
     char* Cursor() noexcept { return p_; }
+    // Where the next byte goes, counted from the start of the string.
+    std::size_t Offset() const noexcept { return static_cast<std::size_t>(p_ - out_.data()); }
     void SetCursor(char* p) noexcept { p_ = p; }
     // Cuts the string to what was written; it keeps its capacity.
     void Finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }

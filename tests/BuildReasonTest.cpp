@@ -551,6 +551,28 @@ TEST(BuildReasonTest, StatementShapesSayWhy) {
              s.AddJoin(jnInner, "lists", "l", "l.id = '?'");
          }),
          "SELECT i.id FROM items  i INNER JOIN lists l ON l.id = '?'"},
+        // A count alone would pass these: the raw placeholder makes up for
+        // the build's own, which the comment hides, and 5 would bind to
+        // u.owner with the WHERE clause gone.
+        {"SELECT: a raw placeholder and a comment that hides the build's",
+         Make<clsSELECT>([](clsSELECT& s) {
+             s.AddTable("t");
+             s.AddJoin(jnInner, "u", "", "u.owner = $1 --");
+             s.AddSelectColumn("a");
+             s.AddConditionValue("secret", opEqual, 5);
+         }),
+         In({kSQLite, kPostgreSQL}, {Way::Parameters},
+            "would read 1 placeholder for 1 parameter "
+            "but not where the build wrote them: ",
+            Match::Within) +
+             Misread({kStandard, kMySQL}, "0 placeholders for 1 parameter"),
+         Cure<clsSELECT>([](clsSELECT& s) {
+             s.ClearSQL();
+             s.AddTable("t");
+             s.AddSelectColumn("a");
+             s.AddConditionValue("secret", opEqual, 5);
+         }),
+         "SELECT a FROM t  WHERE secret = 5"},
         {"SELECT: a negative row limit", Make<clsSELECT>([&](clsSELECT& s) {
              items(s);
              s.AddLimit(-1);
