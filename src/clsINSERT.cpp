@@ -64,6 +64,7 @@ void clsINSERT::AddColumnValue(std::string_view strColumnName, SqlValue varVal) 
         if (nothingPlace_.empty())
             nothingPlace_ = detail::Place("row", row) + " (" + std::string(strColumnName) + ")";
         laterRowNothing_ = laterRowNothing_ || row != 0;
+        rowNothing_ = true;
         return;
     }
     const std::size_t valueSize = detail::EstimateValueSize(varVal) + SizeOf(kSeparator);
@@ -102,9 +103,16 @@ void clsINSERT::AddColumnValue(std::string_view strColumnName, SqlValue varVal) 
 
 void clsINSERT::AddRow() {
     const std::size_t start = rowEnds_.empty() ? 0 : rowEnds_.back();
-    if (values_.size() == start) return;
+    if (values_.size() == start) {
+        // A row of nothings only was asked for: no row of the statement,
+        // which must then not pass for one of fewer rows.
+        laterRowNothing_ = laterRowNothing_ || rowNothing_;
+        rowNothing_ = false;
+        return;
+    }
     detail::ReserveFirst(rowEnds_);
     rowEnds_.push_back(values_.size());
+    rowNothing_ = false;
     listBytes_ += SizeOf(kRowSeparator);
 }
 
@@ -126,14 +134,14 @@ void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     const bool rows = rowEnds_.size() + (values_.size() > ended ? 1 : 0) > 1;
     // A nothing left out of one row of many would shift the values after it
     // into other columns, and a row of nothings alone would vanish.
+    if (!nothingPlace_.empty() && values_.empty())
+        throw detail::RenderFailure(
+            "no value", nothingPlace_ + ": every value is nothing, and an INSERT needs one");
     if (!nothingPlace_.empty() && (rows || laterRowNothing_))
         throw detail::RenderFailure("value is nothing",
                                     nothingPlace_ +
                                         ": a value that is nothing, which a statement of many "
                                         "rows cannot leave out of one row");
-    if (!nothingPlace_.empty() && values_.empty())
-        throw detail::RenderFailure(
-            "no value", nothingPlace_ + ": every value is nothing, and an INSERT needs one");
     if (!values_.empty()) {
         out.append(kValues);
         if (!rows) {
@@ -207,6 +215,7 @@ void clsINSERT::ClearSQL() {
     returning_.clear();
     rowColumnFault_.clear();
     nothingPlace_.clear();
+    rowNothing_ = false;
     laterRowNothing_ = false;
     listBytes_ = 0;
 }

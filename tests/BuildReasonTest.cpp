@@ -755,6 +755,19 @@ TEST(BuildReasonTest, TypedValuesSayWhy) {
              i.AddRow();
          }),
          "INSERT INTO items(due) VALUES(1)"},
+        {"INSERT: a first row of nothings only", Make<clsINSERT>([](clsINSERT& i) {
+             i.AddTable("items");
+             i.AddColumnValue("due", SqlValue());
+             i.AddRow();
+             i.AddColumnValue("due", 5);
+         }),
+         Everywhere("row 1 (due): a value that is nothing, which a statement of many rows cannot "
+                    "leave out of one row"),
+         Cure<clsINSERT>([](clsINSERT& i) {
+             i.ClearSQL();
+             i.AddColumnValue("due", 5);
+         }),
+         "INSERT INTO items(due) VALUES(5)"},
         {"UPDATE: every SET value nothing", Make<clsUPDATE>([](clsUPDATE& u) {
              u.AddTable("items");
              u.AddUpdateValue("due", SqlValue());

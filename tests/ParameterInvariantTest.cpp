@@ -471,10 +471,9 @@ RandomBuild RandomInsert(Filler& f, bool shapes = false) {
         // swapped, which fails the build when a later row's order is not the
         // first's; a nothing leaves its column out, and fails a build of
         // many rows.
-        // A row of nothings holds no value and is no row of the statement;
-        // a nothing after the first row with a value fails the build, and
-        // so do nothings alone.
-        bool nothing = false, swapped = false, laterNothing = false;
+        // A nothing fails a build asked for more than one row (a row of
+        // nothings only included), and so do nothings alone.
+        bool nothing = false, swapped = false;
         std::optional<bool> firstSwapped;  // the order of the first row with a value
         std::size_t rowsWithValues = 0;
         const std::size_t rowCount = 1 + f.Below(3);
@@ -492,7 +491,6 @@ RandomBuild RandomInsert(Filler& f, bool shapes = false) {
                 r.description += std::string(" columnValue<") + e.name + ">";
                 if (e.value.IsNothing()) {
                     nothing = true;
-                    laterNothing = laterNothing || rowsWithValues != 0;
                     continue;
                 }
                 ++values;
@@ -503,8 +501,7 @@ RandomBuild RandomInsert(Filler& f, bool shapes = false) {
             if (!firstSwapped) firstSwapped = swap;
             swapped = swapped || swap != *firstSwapped;
         }
-        if ((rowsWithValues > 1 && (nothing || swapped)) || laterNothing ||
-            (nothing && rowsWithValues == 0))
+        if ((rowsWithValues > 1 && swapped) || (nothing && (rowCount > 1 || rowsWithValues == 0)))
             r.written.push_back(&FailingCondition());
         AddReturning(f, *b, r, shapes);
         r.rawQuote = f.TakeQuoted();

@@ -134,10 +134,13 @@ class TOLVANE_API clsINSERT {
     // Why the rows of AddColumnValue cannot build, noted when it was given:
     // a later row's column that is not the one at its place; where the first
     // value that was nothing was given ("row 1 (due)"), which fails a
-    // statement of many rows, one of no value, and one whose later row was
-    // nothing but nothings; and whether a later row had one.
+    // statement of many rows and one of no value; whether the current row
+    // got one; and whether a nothing stands in a statement that was asked
+    // for more than one row (a later row had one, or a row of nothings only
+    // was ended, which would vanish).
     std::string rowColumnFault_;
     std::string nothingPlace_;
+    bool rowNothing_ = false;
     bool laterRowNothing_ = false;
     // Bytes the two lists add to a statement, counted by the add operations
     // so that a build sizes its buffer without a walk.
