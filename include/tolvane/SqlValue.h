@@ -79,7 +79,9 @@ class TOLVANE_API SqlRenderError : public std::runtime_error {
 //                            a Text parameter "")
 //   a whole or fractional    dtNumber
 //   number
-//   a date or date-time      dtDate
+//   a date or date-time      dtDate: the date, as that code writes it; a
+//                            date-time's time of day is not written (give
+//                            a timestamp as a text, '2024-03-01 13:05:00')
 //   a boolean                dtBoolean
 //   a null                   NULL, never a parameter; compared with = or <>,
 //                            IS NULL or IS NOT NULL
