@@ -501,11 +501,6 @@ void CheckQuotedNames(SqlDialect dialect, const std::string& intType, const std:
 // Builds that fail, each with the place its reason must name. Every one of
 // them builds nothing either way, so a binding helper must refuse it with
 // the build's own reason, and nothing reaches the engine.
-struct FailingBuild {
-    std::string name;
-    std::string place;  // how the reason starts; "" for none
-    std::function<SqlStatement(SqlDialect, Way)> build;
-};
 
 inline std::vector<FailingBuild> FailingBuilds(const std::string& table) {
     using testsupport::Built;
@@ -562,9 +557,8 @@ inline std::vector<FailingBuild> FailingBuilds(const std::string& table) {
     };
 }
 
-// Every failing build, both ways for the dialect: no text, no parameters, a
-// reason that starts with its place, the same reason both ways, and the
-// binding helper's reason for refusing it is exactly that one.
+// Every failing build, both ways for the dialect, refused by the binding
+// helper with the build's reason (CheckRefused).
 //   refuse(statement)   hands the statement to the engine's helper, checks
 //                       that it refused, and returns the reason it gave
 // <table> holds rows; it holds the same ones afterwards.
@@ -574,20 +568,7 @@ void CheckFailingBuilds(SqlDialect dialect, const std::string& table, Refuse&& r
     const Result before = query("SELECT id FROM " + table);
     ASSERT_TRUE(before.ok) << before.error;
     ASSERT_FALSE(before.rows.empty());
-    for (const FailingBuild& f : FailingBuilds(table)) {
-        SCOPED_TRACE(f.name);
-        std::string reasons[2];
-        for (const Way way : {Way::Literal, Way::Parameters}) {
-            SCOPED_TRACE(NameOf(way));
-            const SqlStatement st = f.build(dialect, way);
-            ASSERT_TRUE(testsupport::Failed(st))
-                << testsupport::Printable(st.text) << " reason " << st.error;
-            EXPECT_TRUE(st.error.starts_with(f.place)) << st.error;
-            EXPECT_EQ(refuse(st), st.error);
-            reasons[way == Way::Literal ? 0 : 1] = st.error;
-        }
-        EXPECT_EQ(reasons[0], reasons[1]);
-    }
+    CheckRefused(dialect, FailingBuilds(table), refuse);
     EXPECT_EQ(Ids(query("SELECT id FROM " + table)), Ids(before));
 }
 

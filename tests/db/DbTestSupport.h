@@ -1,7 +1,9 @@
-// What the database round trips share: the result of one executed statement,
-// and the few statement shapes they all build. The helpers return the filled
-// builder, so that one shape can be built as a Standard statement, for a
-// dialect, or with parameters:
+// What the database round trips share: the result of one executed statement
+// and how a binding helper's Run fills it, the check that every binding
+// helper refuses a failed build with its reason, and the few statement
+// shapes they all build. The shape helpers return the filled builder, so that
+// one shape can be built as a Standard statement, for a dialect, or with
+// parameters:
 //
 //   InsertRow("texts", 7, "s", "it's").BuildINSERT()
 //     -> "INSERT INTO texts(id, s) VALUES(7, 'it''s')"
@@ -9,16 +11,22 @@
 //     -> {"SELECT s FROM texts  WHERE id = $1", {Number "7"}}
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <tolvane/RunResult.h>
 #include <tolvane/clsDELETE.h>
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
 #include "Builds.h"
+#include "Printable.h"
 
 namespace tolvane::dbtest {
 
@@ -35,6 +43,56 @@ struct Result {
 using testsupport::Built;
 using testsupport::NameOf;
 using testsupport::Way;
+
+// What a binding helper's Run gave, as a Result: every value of every row as
+// its bytes (Row::Text, NUL bytes included; NULL reads as ""), the rows the
+// statement changed, or the helper's reason. run(onRow) calls the helper's Run
+// with the statement and onRow:
+//   Collect([&](const auto& onRow) { return sqlite::Run(db, st, onRow); })
+template <class RunWith>
+Result Collect(RunWith&& run) {
+    Result r;
+    const RunResult ran = run([&r](const Row& row) {
+        auto& values = r.rows.emplace_back();
+        for (std::size_t i = 0; i < row.size(); ++i)
+            values.emplace_back(row.Text(i));
+    });
+    r.ok = static_cast<bool>(ran);
+    r.error = ran.error;
+    r.affected = ran.changes;
+    return r;
+}
+
+// A build that must fail: what it is, how its reason starts ("" for a reason
+// without a place), and the build itself, for a dialect and one way.
+struct FailingBuild {
+    std::string name;
+    std::string place;
+    std::function<SqlStatement(SqlDialect, Way)> build;
+};
+
+// Every failing build, both ways: no text, no parameters, a reason that
+// starts with its place, the same reason both ways, and the binding helper
+// refuses it with exactly that reason.
+//   refuse(statement)   hands the statement to the engine's helper, checks
+//                       that it refused, and returns the reason it gave
+template <class Refuse>
+void CheckRefused(SqlDialect dialect, const std::vector<FailingBuild>& builds, Refuse&& refuse) {
+    for (const FailingBuild& f : builds) {
+        SCOPED_TRACE(f.name);
+        std::string reasons[2];
+        for (const Way way : {Way::Literal, Way::Parameters}) {
+            SCOPED_TRACE(NameOf(way));
+            const SqlStatement st = f.build(dialect, way);
+            ASSERT_TRUE(testsupport::Failed(st)) << testsupport::Printable(st.text) << " reason "
+                                                 << testsupport::Printable(st.error);
+            EXPECT_TRUE(st.error.starts_with(f.place)) << st.error;
+            EXPECT_EQ(refuse(st), st.error);
+            reasons[way == Way::Literal ? 0 : 1] = st.error;
+        }
+        EXPECT_EQ(reasons[0], reasons[1]);
+    }
+}
 
 // True when some row's first column is the id.
 inline bool HasId(const Result& r, long long id) {

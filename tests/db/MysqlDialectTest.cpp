@@ -3,7 +3,7 @@
 // backslash escapes inside a string literal. Every statement goes both ways:
 // as literals, BuildX(SqlDialect::MySQL) through mysql_real_query, and with
 // parameters, BuildXWithParameters(SqlDialect::MySQL) through
-// mysql_stmt_prepare and tolvane::mysql::Binding. The tests of
+// tolvane::mysql::Run, which binds with tolvane::mysql::Binding. The tests of
 // tolvane::mysql::CheckLiterals (MysqlLiterals) change their session's
 // sql_mode and character set, and show each verdict on the server: where it
 // says fine, the literals of the dialect read as written; where it refuses,
@@ -84,8 +84,6 @@ class MysqlDialect : public ::testing::Test {
         Query("USE dialect");
     }
     void TearDown() override {
-        for (auto& [text, stmt] : prepared_)
-            mysql_stmt_close(stmt);
         if (conn_) mysql_close(conn_);
     }
 
@@ -96,94 +94,16 @@ class MysqlDialect : public ::testing::Test {
         return r;
     }
 
-    // Prepares the text once per connection, binds the parameters with
-    // tolvane::mysql::Binding and executes; every column is read as text.
-    Result TryExecute(const SqlStatement& st) {
-        Result r;
-        MYSQL_STMT*& stmt = prepared_[st.text];
-        if (!stmt) {
-            stmt = mysql_stmt_init(conn_);
-            if (mysql_stmt_prepare(stmt, st.text.data(),
-                                   static_cast<unsigned long>(st.text.size()))) {
-                r.error = mysql_stmt_error(stmt);
-                mysql_stmt_close(stmt);
-                prepared_.erase(st.text);
-                return r;
-            }
-        }
-        mysql::Binding binding(st);
-        if (!binding.BindTo(stmt) || mysql_stmt_execute(stmt) != 0) {
-            r.error = std::string("bind or execute: ") + mysql_stmt_error(stmt);
-            return r;
-        }
-        if (MYSQL_RES* meta = mysql_stmt_result_metadata(stmt)) {
-            const unsigned fields = mysql_num_fields(meta);
-            mysql_free_result(meta);
-            if (!FetchAll(stmt, fields, r)) return r;
-        }
-        r.affected = static_cast<long long>(mysql_stmt_affected_rows(stmt));
-        if (mysql_stmt_more_results(stmt)) {
-            r.error = "the statement gave more than one result";
-            return r;
-        }
-        r.ok = true;
-        return r;
-    }
-    Result Execute(const SqlStatement& st) {
-        Result r = TryExecute(st);
-        EXPECT_TRUE(r.ok) << r.error << "\nstatement: " << Describe(st);
-        return r;
-    }
-
-    // Each value fetched at its full length: the first fetch only reports
-    // lengths, mysql_stmt_fetch_column then reads every byte.
-    bool FetchAll(MYSQL_STMT* stmt, unsigned fields, Result& r) {
-        std::vector<MYSQL_BIND> out(fields);
-        std::vector<unsigned long> lengths(fields);
-        std::vector<my_bool> nulls(fields);
-        for (unsigned c = 0; c < fields; ++c) {
-            out[c] = MYSQL_BIND{};
-            out[c].buffer_type = MYSQL_TYPE_STRING;
-            out[c].length = &lengths[c];
-            out[c].is_null = &nulls[c];
-        }
-        if (mysql_stmt_bind_result(stmt, out.data()) != 0 || mysql_stmt_store_result(stmt) != 0) {
-            r.error = mysql_stmt_error(stmt);
-            return false;
-        }
-        int rc;
-        while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
-            auto& row = r.rows.emplace_back();
-            for (unsigned c = 0; c < fields; ++c) {
-                std::string& value = row.emplace_back(nulls[c] ? 0 : lengths[c], '\0');
-                if (value.empty()) continue;
-                MYSQL_BIND one{};
-                unsigned long got = 0;
-                one.buffer_type = MYSQL_TYPE_STRING;
-                one.buffer = value.data();
-                one.buffer_length = static_cast<unsigned long>(value.size());
-                one.length = &got;
-                if (mysql_stmt_fetch_column(stmt, &one, c, 0) != 0 || got != value.size()) {
-                    r.error = "cannot read a column";
-                    mysql_stmt_free_result(stmt);
-                    return false;
-                }
-            }
-        }
-        mysql_stmt_free_result(stmt);
-        if (rc != MYSQL_NO_DATA) {
-            r.error = mysql_stmt_error(stmt);
-            return false;
-        }
-        return true;
-    }
+    // Prepares, binds and executes the statement through mysql::Run; every
+    // column is read as text.
+    Result TryExecute(const SqlStatement& st) { return RunStatement(conn_, st); }
 
     // A builder's MySQL statement, built and run the given way.
     template <class Builder>
     Result TryRun(const Builder& builder, Way way) {
         const SqlStatement st = Built(builder, way);
         if (st.text.empty()) return Result{false, "the build failed", {}, 0};
-        return way == Way::Literal ? TryQuery(st.text) : TryExecute(st);
+        return RunWay(conn_, st, way);
     }
     template <class Builder>
     Result Run(const Builder& builder, Way way) {
@@ -211,7 +131,6 @@ class MysqlDialect : public ::testing::Test {
     }
 
     MYSQL* conn_ = nullptr;
-    std::unordered_map<std::string, MYSQL_STMT*> prepared_;
 };
 
 class MysqlDialectRoute : public MysqlDialect, public ::testing::WithParamInterface<Way> {
@@ -1129,9 +1048,7 @@ TEST_P(MysqlDialectRoute, ConditionsFindChangeAndDeleteExactlyTheirRows) {
     Query("CREATE TABLE " + table + conditions::DocColumns("BIGINT", kDocText) + " ENGINE=InnoDB");
     conditions::CheckCases(
         table, way, true, [way](const auto& b) { return Built(b, way); },
-        [this, way](const SqlStatement& st) {
-            return way == Way::Literal ? TryQuery(st.text) : TryExecute(st);
-        },
+        [this, way](const SqlStatement& st) { return RunWay(conn_, st, way); },
         [this](const std::string& sql) { return TryQuery(sql); });
 }
 
@@ -1139,9 +1056,7 @@ TEST_P(MysqlDialectRoute, QuotedReservedWordsNameTablesAndColumns) {
     const Way way = GetParam();
     conditions::CheckQuotedNames(
         kMySql, "BIGINT", kDocText, [way](const auto& b) { return Built(b, way); },
-        [this, way](const SqlStatement& st) {
-            return way == Way::Literal ? TryQuery(st.text) : TryExecute(st);
-        },
+        [this, way](const SqlStatement& st) { return RunWay(conn_, st, way); },
         [this](const std::string& sql) { return TryQuery(sql); });
 }
 
@@ -1154,16 +1069,7 @@ TEST_F(MysqlDialect, BindingRefusesAFailedBuildWithItsReason) {
     ASSERT_EQ(mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())), 0)
         << mysql_stmt_error(stmt);
     conditions::CheckFailingBuilds(
-        kMySql, "refused",
-        [stmt](const SqlStatement& st) {
-            mysql::Binding binding(st);
-            EXPECT_FALSE(binding.ok());
-            EXPECT_EQ(binding.size(), 0u);
-            std::string why;
-            EXPECT_FALSE(binding.BindTo(stmt, &why));
-            EXPECT_EQ(why, binding.error());
-            return why;
-        },
+        kMySql, "refused", [stmt](const SqlStatement& st) { return BindingRefusal(stmt, st); },
         [this](const std::string& text) { return TryQuery(text); });
     mysql_stmt_close(stmt);
 }
@@ -1188,9 +1094,7 @@ TEST_F(MysqlLiterals, ConditionsFindChangeAndDeleteExactlyTheirRowsUnderNoBacksl
         conditions::CheckCases(
             table, way, way == Way::Parameters,
             [dialect, way](const auto& b) { return Built(b, dialect, way); },
-            [this, way](const SqlStatement& st) {
-                return way == Way::Literal ? TryQuery(st.text) : TryExecute(st);
-            },
+            [this, way](const SqlStatement& st) { return RunWay(conn_, st, way); },
             [this](const std::string& sql) { return TryQuery(sql); });
         EXPECT_NE(Query("SELECT @@SESSION.sql_mode").rows.at(0).at(0).find("NO_BACKSLASH_ESCAPES"),
                   std::string::npos);

@@ -1,15 +1,14 @@
 // Joins, row limits, INSERTs of many rows and RETURNING (ShapeCases.h) on a
 // private MariaDB server (ScratchServer.h) under its default sql_mode, the
 // engine SqlDialect::MySQL is tested on: literals through mysql_real_query,
-// parameters through mysql_stmt_prepare and mysql::Binding. MariaDB has no
-// FULL JOIN and takes RETURNING on INSERT and on a DELETE of one table only;
-// the builds of the rest fail, and the server shows why they must.
+// parameters through mysql::Run. MariaDB has no FULL JOIN and takes RETURNING
+// on INSERT and on a DELETE of one table only; the builds of the rest fail,
+// and the server shows why they must.
 #include <mysql.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include <tolvane/MysqlBinding.h>
 #include "DbTestSupport.h"
@@ -43,84 +42,12 @@ shapes::Engine MysqlEngine() {
 
 class MysqlShapeDb : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(ConnectToScratchServer(&conn_));
-        const Result mode = Query("SELECT @@SESSION.sql_mode");
-        ASSERT_EQ(mode.rows.size(), 1u);
-        ASSERT_EQ(mode.rows[0][0].find("NO_BACKSLASH_ESCAPES"), std::string::npos);
-        ASSERT_TRUE(Query("CREATE DATABASE IF NOT EXISTS shapes").ok);
-        ASSERT_TRUE(Query("USE shapes").ok);
-    }
+    void SetUp() override { ASSERT_TRUE(ConnectToDatabase(&conn_, "shapes")); }
     void TearDown() override {
         if (conn_) mysql_close(conn_);
     }
 
     Result Query(const std::string& sql) { return QueryText(conn_, sql); }
-
-    // Prepares the text, binds the parameters with mysql::Binding, executes
-    // and reads every column of every row as text, at its full length.
-    Result Execute(const SqlStatement& st) {
-        Result r;
-        MYSQL_STMT* stmt = mysql_stmt_init(conn_);
-        mysql::Binding binding(st);
-        std::string why;
-        if (mysql_stmt_prepare(stmt, st.text.data(), static_cast<unsigned long>(st.text.size())))
-            r.error = mysql_stmt_error(stmt);
-        else if (!binding.BindTo(stmt, &why))
-            r.error = "not bound: " + why;
-        else if (mysql_stmt_execute(stmt) != 0)
-            r.error = mysql_stmt_error(stmt);
-        else if (Fetch(stmt, r))
-            r.ok = true;
-        r.affected = static_cast<long long>(mysql_stmt_affected_rows(stmt));
-        mysql_stmt_close(stmt);
-        return r;
-    }
-
-    // The rows of an executed statement, if it has any: the first fetch
-    // reports each value's length, mysql_stmt_fetch_column then reads it.
-    static bool Fetch(MYSQL_STMT* stmt, Result& r) {
-        MYSQL_RES* meta = mysql_stmt_result_metadata(stmt);
-        if (meta == nullptr) return true;
-        const unsigned fields = mysql_num_fields(meta);
-        mysql_free_result(meta);
-        std::vector<MYSQL_BIND> out(fields);
-        std::vector<unsigned long> lengths(fields);
-        std::vector<my_bool> nulls(fields);
-        for (unsigned c = 0; c < fields; ++c) {
-            out[c] = MYSQL_BIND{};
-            out[c].buffer_type = MYSQL_TYPE_STRING;
-            out[c].length = &lengths[c];
-            out[c].is_null = &nulls[c];
-        }
-        if (mysql_stmt_bind_result(stmt, out.data()) != 0 || mysql_stmt_store_result(stmt) != 0) {
-            r.error = mysql_stmt_error(stmt);
-            return false;
-        }
-        int rc;
-        while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
-            auto& row = r.rows.emplace_back();
-            for (unsigned c = 0; c < fields; ++c) {
-                std::string& value = row.emplace_back(nulls[c] ? 0 : lengths[c], '\0');
-                if (value.empty()) continue;
-                MYSQL_BIND one{};
-                unsigned long got = 0;
-                one.buffer_type = MYSQL_TYPE_STRING;
-                one.buffer = value.data();
-                one.buffer_length = static_cast<unsigned long>(value.size());
-                one.length = &got;
-                if (mysql_stmt_fetch_column(stmt, &one, c, 0) != 0 || got != value.size()) {
-                    r.error = "cannot read a column";
-                    return false;
-                }
-            }
-        }
-        if (rc != MYSQL_NO_DATA) {
-            r.error = mysql_stmt_error(stmt);
-            return false;
-        }
-        return true;
-    }
 
     auto Querier() {
         return [this](const std::string& sql) { return Query(sql); };
@@ -138,9 +65,7 @@ class MysqlShapes : public MysqlShapeDb, public ::testing::WithParamInterface<Wa
         return [w = way()](const auto& b) { return Built(b, kMySql, w); };
     }
     auto Runner() {
-        return [this](const SqlStatement& st) {
-            return way() == Way::Literal ? Query(st.text) : Execute(st);
-        };
+        return [this](const SqlStatement& st) { return RunWay(conn_, st, way()); };
     }
 };
 
@@ -216,14 +141,8 @@ TEST_F(MysqlShapeDb, BindingRefusesAFailedShapeWithItsReason) {
     const std::string sql = "SELECT 1";
     ASSERT_EQ(mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())), 0)
         << mysql_stmt_error(stmt);
-    shapes::CheckFailingShapes(kMySql, [stmt](const SqlStatement& st) {
-        mysql::Binding binding(st);
-        EXPECT_FALSE(binding.ok());
-        std::string why;
-        EXPECT_FALSE(binding.BindTo(stmt, &why));
-        EXPECT_EQ(why, binding.error());
-        return why;
-    });
+    shapes::CheckFailingShapes(kMySql,
+                               [stmt](const SqlStatement& st) { return BindingRefusal(stmt, st); });
     mysql_stmt_close(stmt);
 }
 

@@ -1,6 +1,9 @@
 // What the tests of the mysql engine share: the scratch server of the test
-// program (a MariaDB server), a connection to it, and running a whole text as
-// one statement into a Result.
+// program (a MariaDB server), a connection to it, and running a statement
+// into a Result: a literal text through mysql_real_query (QueryText), a
+// statement as a caller would through mysql::Run (RunStatement), either as it
+// was built (RunWay), and the rows of a statement the test bound by hand
+// (FetchAll).
 #pragma once
 
 #include <mysql.h>
@@ -9,7 +12,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include <tolvane/MysqlBinding.h>
 #include "DbTestSupport.h"
 #include "ScratchServer.h"
 #include "ServerEnvironment.h"
@@ -56,7 +61,9 @@ inline ::testing::AssertionResult ConnectToScratchServer(MYSQL** conn) {
 // Runs the whole text, NULs included, through mysql_real_query as one
 // statement with one result: its rows as text (NULL reads as ""), the rows
 // it affected, or the server's message. A text that leaves more results
-// behind is a failure.
+// behind is a failure. Not mysql::Run, which prepares every statement: the
+// literal builds are tested on the path of a caller who writes the values
+// into the text and sends it as it is.
 inline Result QueryText(MYSQL* conn, const std::string& sql) {
     Result r;
     if (mysql_real_query(conn, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
@@ -83,6 +90,96 @@ inline Result QueryText(MYSQL* conn, const std::string& sql) {
     }
     r.ok = true;
     return r;
+}
+
+// Connects *conn as ConnectToScratchServer does, checks that the session
+// keeps the server's default sql_mode, where a backslash escapes inside a
+// string literal (no NO_BACKSLASH_ESCAPES), and uses the database, which it
+// creates when the server has none of that name yet.
+inline ::testing::AssertionResult ConnectToDatabase(MYSQL** conn, const std::string& database) {
+    if (auto connected = ConnectToScratchServer(conn); !connected) return connected;
+    const Result mode = QueryText(*conn, "SELECT @@SESSION.sql_mode");
+    if (mode.rows.size() != 1)
+        return ::testing::AssertionFailure() << "no sql_mode: " << mode.error;
+    if (mode.rows[0][0].find("NO_BACKSLASH_ESCAPES") != std::string::npos)
+        return ::testing::AssertionFailure() << "sql_mode " << mode.rows[0][0];
+    for (const std::string& sql : {"CREATE DATABASE IF NOT EXISTS " + database, "USE " + database})
+        if (const Result r = QueryText(*conn, sql); !r.ok)
+            return ::testing::AssertionFailure() << r.error << "\nstatement: " << sql;
+    return ::testing::AssertionSuccess();
+}
+
+// Runs a statement as a caller would: mysql::Run prepares it, binds its
+// parameters with mysql::Binding, executes it and reads every column of
+// every row as its text, at its full length.
+inline Result RunStatement(MYSQL* conn, const SqlStatement& st) {
+    return Collect([&](const auto& onRow) { return mysql::Run(conn, st, onRow); });
+}
+
+// A statement as it was built: the literal text through mysql_real_query,
+// the one with parameters through mysql::Run.
+inline Result RunWay(MYSQL* conn, const SqlStatement& st, Way way) {
+    return way == Way::Literal ? QueryText(conn, st.text) : RunStatement(conn, st);
+}
+
+// Hands a failed build to mysql::Binding and to BindTo on a prepared
+// statement, checks that both refused it with nothing to bind, and returns
+// the reason BindTo gave.
+inline std::string BindingRefusal(MYSQL_STMT* stmt, const SqlStatement& st) {
+    mysql::Binding binding(st);
+    EXPECT_FALSE(binding.ok());
+    EXPECT_EQ(binding.size(), 0u);
+    std::string why;
+    EXPECT_FALSE(binding.BindTo(stmt, &why));
+    EXPECT_EQ(why, binding.error());
+    return why;
+}
+
+// The rows of a statement the test prepared, bound and executed itself, with
+// `fields` columns: the first fetch only reports each value's length,
+// mysql_stmt_fetch_column then reads every byte. Not mysql::Run, which binds
+// the statement it prepares: this reads a statement bound by a Binding that
+// was moved since, or bound anew after a refusal. Returns false with the
+// reason in r.error when a fetch fails.
+inline bool FetchAll(MYSQL_STMT* stmt, unsigned fields, Result& r) {
+    std::vector<MYSQL_BIND> out(fields);
+    std::vector<unsigned long> lengths(fields);
+    std::vector<my_bool> nulls(fields);
+    for (unsigned c = 0; c < fields; ++c) {
+        out[c] = MYSQL_BIND{};
+        out[c].buffer_type = MYSQL_TYPE_STRING;
+        out[c].length = &lengths[c];
+        out[c].is_null = &nulls[c];
+    }
+    if (mysql_stmt_bind_result(stmt, out.data()) != 0 || mysql_stmt_store_result(stmt) != 0) {
+        r.error = mysql_stmt_error(stmt);
+        return false;
+    }
+    int rc;
+    while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+        auto& row = r.rows.emplace_back();
+        for (unsigned c = 0; c < fields; ++c) {
+            std::string& value = row.emplace_back(nulls[c] ? 0 : lengths[c], '\0');
+            if (value.empty()) continue;
+            MYSQL_BIND one{};
+            unsigned long got = 0;
+            one.buffer_type = MYSQL_TYPE_STRING;
+            one.buffer = value.data();
+            one.buffer_length = static_cast<unsigned long>(value.size());
+            one.length = &got;
+            if (mysql_stmt_fetch_column(stmt, &one, c, 0) != 0 || got != value.size()) {
+                r.error = "cannot read a column";
+                mysql_stmt_free_result(stmt);
+                return false;
+            }
+        }
+    }
+    mysql_stmt_free_result(stmt);
+    if (rc != MYSQL_NO_DATA) {
+        r.error = mysql_stmt_error(stmt);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tolvane::dbtest

@@ -1,14 +1,13 @@
 // The typed operations (TypedCases.h) on a private MariaDB server
 // (ScratchServer.h) under its default sql_mode, the engine SqlDialect::MySQL
 // is tested on: literals through mysql_real_query, parameters through
-// mysql_stmt_prepare and mysql::Binding. BOOLEAN is TINYINT(1) here, so a
-// boolean is stored and read back as 1 or 0.
+// mysql::Run. BOOLEAN is TINYINT(1) here, so a boolean is stored and read
+// back as 1 or 0.
 #include <mysql.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include <tolvane/MysqlBinding.h>
 #include "DbTestSupport.h"
@@ -39,84 +38,12 @@ typed::Engine MysqlEngine() {
 
 class MysqlTypedDb : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(ConnectToScratchServer(&conn_));
-        const Result mode = Query("SELECT @@SESSION.sql_mode");
-        ASSERT_EQ(mode.rows.size(), 1u);
-        ASSERT_EQ(mode.rows[0][0].find("NO_BACKSLASH_ESCAPES"), std::string::npos);
-        ASSERT_TRUE(Query("CREATE DATABASE IF NOT EXISTS typed").ok);
-        ASSERT_TRUE(Query("USE typed").ok);
-    }
+    void SetUp() override { ASSERT_TRUE(ConnectToDatabase(&conn_, "typed")); }
     void TearDown() override {
         if (conn_) mysql_close(conn_);
     }
 
     Result Query(const std::string& sql) { return QueryText(conn_, sql); }
-
-    // Prepares the text, binds the parameters with mysql::Binding, executes
-    // and reads every column of every row as text, at its full length.
-    Result Execute(const SqlStatement& st) {
-        Result r;
-        MYSQL_STMT* stmt = mysql_stmt_init(conn_);
-        mysql::Binding binding(st);
-        std::string why;
-        if (mysql_stmt_prepare(stmt, st.text.data(), static_cast<unsigned long>(st.text.size())))
-            r.error = mysql_stmt_error(stmt);
-        else if (!binding.BindTo(stmt, &why))
-            r.error = "not bound: " + why;
-        else if (mysql_stmt_execute(stmt) != 0)
-            r.error = mysql_stmt_error(stmt);
-        else if (Fetch(stmt, r))
-            r.ok = true;
-        r.affected = static_cast<long long>(mysql_stmt_affected_rows(stmt));
-        mysql_stmt_close(stmt);
-        return r;
-    }
-
-    // The rows of an executed statement, if it has any: the first fetch
-    // reports each value's length, mysql_stmt_fetch_column then reads it.
-    static bool Fetch(MYSQL_STMT* stmt, Result& r) {
-        MYSQL_RES* meta = mysql_stmt_result_metadata(stmt);
-        if (meta == nullptr) return true;
-        const unsigned fields = mysql_num_fields(meta);
-        mysql_free_result(meta);
-        std::vector<MYSQL_BIND> out(fields);
-        std::vector<unsigned long> lengths(fields);
-        std::vector<my_bool> nulls(fields);
-        for (unsigned c = 0; c < fields; ++c) {
-            out[c] = MYSQL_BIND{};
-            out[c].buffer_type = MYSQL_TYPE_STRING;
-            out[c].length = &lengths[c];
-            out[c].is_null = &nulls[c];
-        }
-        if (mysql_stmt_bind_result(stmt, out.data()) != 0 || mysql_stmt_store_result(stmt) != 0) {
-            r.error = mysql_stmt_error(stmt);
-            return false;
-        }
-        int rc;
-        while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
-            auto& row = r.rows.emplace_back();
-            for (unsigned c = 0; c < fields; ++c) {
-                std::string& value = row.emplace_back(nulls[c] ? 0 : lengths[c], '\0');
-                if (value.empty()) continue;
-                MYSQL_BIND one{};
-                unsigned long got = 0;
-                one.buffer_type = MYSQL_TYPE_STRING;
-                one.buffer = value.data();
-                one.buffer_length = static_cast<unsigned long>(value.size());
-                one.length = &got;
-                if (mysql_stmt_fetch_column(stmt, &one, c, 0) != 0 || got != value.size()) {
-                    r.error = "cannot read a column";
-                    return false;
-                }
-            }
-        }
-        if (rc != MYSQL_NO_DATA) {
-            r.error = mysql_stmt_error(stmt);
-            return false;
-        }
-        return true;
-    }
 
     MYSQL* conn_ = nullptr;
 };
@@ -130,9 +57,7 @@ class MysqlTyped : public MysqlTypedDb, public ::testing::WithParamInterface<Way
         return [w = way()](const auto& b) { return Built(b, kMySql, w); };
     }
     auto Runner() {
-        return [this](const SqlStatement& st) {
-            return way() == Way::Literal ? Query(st.text) : Execute(st);
-        };
+        return [this](const SqlStatement& st) { return RunWay(conn_, st, way()); };
     }
     auto Querier() {
         return [this](const std::string& sql) { return Query(sql); };
@@ -177,14 +102,8 @@ TEST_F(MysqlTypedDb, BindingRefusesAFailedTypedBuildWithItsReason) {
     const std::string sql = "SELECT 1";
     ASSERT_EQ(mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())), 0)
         << mysql_stmt_error(stmt);
-    typed::CheckFailingCases(kMySql, [stmt](const SqlStatement& st) {
-        mysql::Binding binding(st);
-        EXPECT_FALSE(binding.ok());
-        std::string why;
-        EXPECT_FALSE(binding.BindTo(stmt, &why));
-        EXPECT_EQ(why, binding.error());
-        return why;
-    });
+    typed::CheckFailingCases(kMySql,
+                             [stmt](const SqlStatement& st) { return BindingRefusal(stmt, st); });
     mysql_stmt_close(stmt);
 }
 

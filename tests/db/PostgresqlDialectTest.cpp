@@ -95,18 +95,7 @@ class PostgresqlDialect : public ::testing::Test {
     void TearDown() override { PQfinish(conn_); }
 
     // Runs the statement through the binding, whichever way it was built.
-    Result TryRun(const SqlStatement& st) {
-        std::string why;
-        PGresult* res = postgresql::ExecParams(conn_, st, &why);
-        if (res == nullptr) {
-            Result r;
-            r.error = "not sent: " + why;
-            return r;
-        }
-        // A reason is written only when nothing was sent.
-        EXPECT_EQ(why, "");
-        return TakeResult(res);
-    }
+    Result TryRun(const SqlStatement& st) { return SendThroughExecParams(conn_, st); }
     Result TryRun(const std::string& sql) { return TryRun(SqlStatement{sql, {}}); }
 
     Result Run(const SqlStatement& st) {
@@ -1065,14 +1054,7 @@ TEST_F(PostgresqlDialect, ExecParamsRefusesAFailedBuildWithItsReason) {
     Run("CREATE TABLE refused" + conditions::DocColumns("int", "text"));
     Run("INSERT INTO refused(id, owner, title, mark) VALUES(1, 1, 'a', 0), (2, 2, 'b', 0)");
     conditions::CheckFailingBuilds(
-        kPg, "refused",
-        [this](const SqlStatement& st) {
-            std::string why;
-            PGresult* res = postgresql::ExecParams(conn_, st, &why);
-            EXPECT_EQ(res, nullptr);
-            PQclear(res);
-            return why;
-        },
+        kPg, "refused", [this](const SqlStatement& st) { return ExecParamsRefusal(conn_, st); },
         [this](const std::string& sql) { return TryRun(sql); });
 }
 

@@ -1,7 +1,7 @@
 // Joins, row limits, INSERTs of many rows and RETURNING (ShapeCases.h) on a
 // private PostgreSQL server that this test starts (ScratchServer.h): every
 // statement built both ways for SqlDialect::PostgreSQL and run through
-// postgresql::ExecParams, which takes exactly one statement. The Standard
+// postgresql::Run, which takes exactly one statement. The Standard
 // row limit, OFFSET n ROWS FETCH FIRST m ROWS ONLY, is read here too.
 #include <libpq-fe.h>
 
@@ -43,17 +43,8 @@ class PostgresqlShapeDb : public ::testing::Test {
     }
     void TearDown() override { PQfinish(conn_); }
 
-    // Runs the statement through the binding, whichever way it was built.
-    Result Run(const SqlStatement& st) {
-        std::string why;
-        PGresult* res = postgresql::ExecParams(conn_, st, &why);
-        if (res == nullptr) {
-            Result r;
-            r.error = "not sent: " + why;
-            return r;
-        }
-        return TakeResult(res);
-    }
+    // Runs the statement through postgresql::Run, whichever way it was built.
+    Result Run(const SqlStatement& st) { return RunStatement(conn_, st); }
     Result Run(const std::string& sql) { return Run(SqlStatement{sql, {}}); }
 
     auto Runner() {
@@ -152,13 +143,8 @@ TEST_P(PostgresqlShapes, ANulByteInOneRowWritesNoRow) {
 }
 
 TEST_F(PostgresqlShapeDb, ExecParamsRefusesAFailedShapeWithItsReason) {
-    shapes::CheckFailingShapes(kPg, [this](const SqlStatement& st) {
-        std::string why;
-        PGresult* res = postgresql::ExecParams(conn_, st, &why);
-        EXPECT_EQ(res, nullptr);
-        PQclear(res);
-        return why;
-    });
+    shapes::CheckFailingShapes(
+        kPg, [this](const SqlStatement& st) { return ExecParamsRefusal(conn_, st); });
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // What the PostgreSQL tests share: the scratch server of the test program,
-// a connection to it, and reading a libpq result into a Result.
+// a connection to it, and running a statement into a Result: as a caller
+// would, through postgresql::Run (RunStatement); through
+// postgresql::ExecParams (SendThroughExecParams), for the tests of what it
+// and the server say; and a libpq result of the test's own read
+// (TakeResult).
 #pragma once
 
 #include <libpq-fe.h>
@@ -8,6 +12,7 @@
 
 #include <string>
 
+#include <tolvane/PostgresqlBinding.h>
 #include "DbTestSupport.h"
 #include "ScratchServer.h"
 #include "ServerEnvironment.h"
@@ -57,6 +62,40 @@ inline Result TakeResult(PGresult* res) {
     r.affected = tuples && *tuples ? std::stoll(tuples) : 0;
     PQclear(res);
     return r;
+}
+
+// Runs a statement as a caller would, whichever way it was built: through
+// postgresql::Run, every column of every row read as the server's text.
+inline Result RunStatement(PGconn* conn, const SqlStatement& st) {
+    return Collect([&](const auto& onRow) { return postgresql::Run(conn, st, onRow); });
+}
+
+// Runs a statement through postgresql::ExecParams. Not postgresql::Run,
+// which refuses some texts before anything is sent and words its reasons its
+// own way: this keeps what the tests of the dialect check, the server's own
+// refusal of a text of two statements ("cannot insert multiple commands into
+// a prepared statement", PQresultErrorMessage as it stands), and ExecParams'
+// reason as "not sent: " and the reason, written only when nothing was sent.
+inline Result SendThroughExecParams(PGconn* conn, const SqlStatement& st) {
+    std::string why;
+    PGresult* res = postgresql::ExecParams(conn, st, &why);
+    if (res == nullptr) {
+        Result r;
+        r.error = "not sent: " + why;
+        return r;
+    }
+    EXPECT_EQ(why, "");
+    return TakeResult(res);
+}
+
+// Hands a failed build to postgresql::ExecParams, checks that it sent
+// nothing, and returns the reason it gave.
+inline std::string ExecParamsRefusal(PGconn* conn, const SqlStatement& st) {
+    std::string why;
+    PGresult* res = postgresql::ExecParams(conn, st, &why);
+    EXPECT_EQ(res, nullptr);
+    PQclear(res);
+    return why;
 }
 
 }  // namespace tolvane::dbtest

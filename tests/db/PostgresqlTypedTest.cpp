@@ -1,6 +1,6 @@
 // The typed operations (TypedCases.h) on a private PostgreSQL server
 // (ScratchServer.h): both ways built for SqlDialect::PostgreSQL and run
-// through postgresql::ExecParams. A boolean column is a boolean here, which
+// through postgresql::Run. A boolean column is a boolean here, which
 // takes TRUE and FALSE and a bool parameter, and refuses 1 and 0.
 #include <libpq-fe.h>
 
@@ -44,16 +44,7 @@ class PostgresqlTypedDb : public ::testing::Test {
     }
     void TearDown() override { PQfinish(conn_); }
 
-    Result Run(const SqlStatement& st) {
-        std::string why;
-        PGresult* res = postgresql::ExecParams(conn_, st, &why);
-        if (res == nullptr) {
-            Result r;
-            r.error = "not sent: " + why;
-            return r;
-        }
-        return TakeResult(res);
-    }
+    Result Run(const SqlStatement& st) { return RunStatement(conn_, st); }
     Result Run(const std::string& sql) { return Run(SqlStatement{sql, {}}); }
 
     PGconn* conn_ = nullptr;
@@ -110,13 +101,8 @@ TEST_P(PostgresqlTyped, EveryValueANothingWritesNoValue) {
 }
 
 TEST_F(PostgresqlTypedDb, ExecParamsRefusesAFailedTypedBuildWithItsReason) {
-    typed::CheckFailingCases(kPg, [this](const SqlStatement& st) {
-        std::string why;
-        PGresult* res = postgresql::ExecParams(conn_, st, &why);
-        EXPECT_EQ(res, nullptr);
-        PQclear(res);
-        return why;
-    });
+    typed::CheckFailingCases(
+        kPg, [this](const SqlStatement& st) { return ExecParamsRefusal(conn_, st); });
 }
 
 }  // namespace

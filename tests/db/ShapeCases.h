@@ -694,15 +694,9 @@ void CheckReturning(const Engine& engine, const std::string& table, Way way, Bui
 
 // ---- Builds that fail ------------------------------------------------------
 
-// A build of the shapes above that fails for the dialect, with how its
+// The builds of the shapes above that fail for the dialect, each with how its
 // reason starts: the list and the 1-based place in it, where there is one.
-struct FailingShape {
-    std::string name;
-    std::string place;  // "" for a reason without a place
-    std::function<SqlStatement(SqlDialect, Way)> build;
-};
-
-inline std::vector<FailingShape> FailingShapes(SqlDialect dialect) {
+inline std::vector<FailingBuild> FailingShapes(SqlDialect dialect) {
     using testsupport::Built;
     const auto select = [](std::function<void(clsSELECT&)> add) {
         return [add](SqlDialect d, Way w) {
@@ -726,7 +720,7 @@ inline std::vector<FailingShape> FailingShapes(SqlDialect dialect) {
         s.AddTable("items", "i");
         s.AddConditionColumn("label", opEqual, "it's");
     };
-    std::vector<FailingShape> shapes = {
+    std::vector<FailingBuild> shapes = {
         {"an unknown join code", "join 1 (lists)", select([from](clsSELECT& s) {
              from(s);
              s.AddJoin(SqlJoin{9}, "lists", "l", "l.id = i.list_id");
@@ -793,27 +787,11 @@ inline std::vector<FailingShape> FailingShapes(SqlDialect dialect) {
     return shapes;
 }
 
-// Every failing shape, both ways: no text, no parameters, a reason that
-// starts with its place, the same reason both ways, and the binding helper
-// refuses it with exactly that reason.
-//   refuse(statement)   hands the statement to the engine's helper, checks
-//                       that it refused, and returns the reason it gave
+// Every failing shape, both ways, refused by the binding helper with the
+// build's reason (CheckRefused).
 template <class Refuse>
 void CheckFailingShapes(SqlDialect dialect, Refuse&& refuse) {
-    for (const FailingShape& f : FailingShapes(dialect)) {
-        SCOPED_TRACE(f.name);
-        std::string reasons[2];
-        for (const Way way : {Way::Literal, Way::Parameters}) {
-            SCOPED_TRACE(NameOf(way));
-            const SqlStatement st = f.build(dialect, way);
-            ASSERT_TRUE(testsupport::Failed(st))
-                << Printable(st.text) << " reason " << Printable(st.error);
-            EXPECT_TRUE(st.error.starts_with(f.place)) << st.error;
-            EXPECT_EQ(refuse(st), st.error);
-            reasons[way == Way::Literal ? 0 : 1] = st.error;
-        }
-        EXPECT_EQ(reasons[0], reasons[1]);
-    }
+    CheckRefused(dialect, FailingShapes(dialect), refuse);
 }
 
 }  // namespace tolvane::dbtest::shapes

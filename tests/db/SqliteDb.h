@@ -1,6 +1,8 @@
-// An SQLite database in memory as the SQLite tests use it: tables of texts,
-// of numbers and of untyped values, and statements run on it whole, their
-// parameters bound by tolvane::sqlite::BindParameters.
+// How the SQLite tests run a statement: as a caller would, through
+// sqlite::Run (RunStatement), and, for the dialect tests, on a database in
+// memory with tables of texts, of numbers and of untyped values (SqliteDb),
+// each statement prepared whole by the test and its parameters bound by
+// tolvane::sqlite::BindParameters, its values read with their SQLite type.
 #pragma once
 
 #include <sqlite3.h>
@@ -17,6 +19,24 @@
 #include "SqliteTestSupport.h"
 
 namespace tolvane::dbtest {
+
+// Runs a statement as a caller would: sqlite::Run prepares the whole text as
+// one statement, binds its parameters, steps it to the end and hands over
+// every row, each column read as its bytes.
+inline Result RunStatement(sqlite3* db, const SqlStatement& st) {
+    return Collect([&](const auto& onRow) { return sqlite::Run(db, st, onRow); });
+}
+
+// Hands a failed build to sqlite::Prepare, checks that it refused it as a
+// misuse with nothing prepared, and returns the reason it gave.
+inline std::string PrepareRefusal(sqlite3* db, const SqlStatement& st) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string why;
+    EXPECT_EQ(sqlite::Prepare(db, st, &stmt, &why), SQLITE_MISUSE);
+    EXPECT_EQ(stmt, nullptr);
+    sqlite3_finalize(stmt);
+    return why;
+}
 
 // A statement without parameters.
 inline SqlStatement Sql(std::string text) {
@@ -63,34 +83,32 @@ class SqliteDb : public ::testing::Test {
     // Prepares the whole text as exactly one statement, binds its parameters
     // with BindParameters, and steps it to the end. Rows hold each column's
     // bytes (sqlite3_column_bytes, so NUL bytes stay); cells, when asked
-    // for, the typed columns as well.
+    // for, the typed columns as well. Not sqlite::Run: these tests read the
+    // SQLite type of a value (ReadsOne), which a Row does not give, and bind
+    // with BindParameters a statement that PrepareWhole, not sqlite::Prepare,
+    // made, whose reason for a text of two statements they check.
     Result Exec(const SqlStatement& st, std::vector<std::vector<Cell>>* cells = nullptr) {
         Result r;
         sqlite3_stmt* stmt = nullptr;
         if (PrepareWhole(db_, st.text, &stmt, &r.error) != SQLITE_OK) return r;
         std::string why;
-        int rc = sqlite::BindParameters(stmt, st, &why);
-        if (rc != SQLITE_OK) {
+        if (sqlite::BindParameters(stmt, st, &why) != SQLITE_OK) {
             sqlite3_finalize(stmt);
             r.error = "binding failed: " + why;
             return r;
         }
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            auto& row = r.rows.emplace_back();
-            auto* typed = cells ? &cells->emplace_back() : nullptr;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                Cell cell = ReadCell(stmt, i);
-                row.push_back(cell.bytes);
-                if (typed) typed->push_back(std::move(cell));
-            }
-        }
-        if (rc == SQLITE_DONE) {
+        std::vector<std::vector<Cell>> typed;
+        if (StepAll(db_, stmt, &typed, &r.error) == SQLITE_DONE) {
             r.ok = true;
             r.affected = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(db_);
-        } else {
-            r.error = sqlite3_errmsg(db_);
         }
         sqlite3_finalize(stmt);
+        for (const auto& row : typed) {
+            auto& bytes = r.rows.emplace_back();
+            for (const Cell& cell : row)
+                bytes.push_back(cell.bytes);
+        }
+        if (cells) *cells = std::move(typed);
         return r;
     }
 

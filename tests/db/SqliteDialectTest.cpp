@@ -672,46 +672,24 @@ TEST_F(SqliteDb, RawBreakoutTextsChangeTheStatement) {
 
 // ---- IN lists, condition texts, LIKE and quoted names -------------------------
 
-// Runs a statement as a caller would: sqlite::Prepare prepares the whole
-// text and binds its parameters, then every row is stepped through.
-Result RunPrepared(sqlite3* db, const SqlStatement& st) {
-    Result r;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite::Prepare(db, st, &stmt, &r.error) != SQLITE_OK) return r;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        auto& row = r.rows.emplace_back();
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-            row.push_back(ReadCell(stmt, i).bytes);
-    }
-    if (rc == SQLITE_DONE) {
-        r.ok = true;
-        r.affected = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(db);
-    } else {
-        r.error = sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(stmt);
-    return r;
-}
-
 // IN and NOT IN (empty lists too), OR texts whose values are user text, and
 // the LIKE recipe find, change and delete exactly the rows of each case
-// (ConditionCases.h), through sqlite::Prepare.
+// (ConditionCases.h), through sqlite::Run.
 TEST_P(SqliteDialect, ConditionsFindChangeAndDeleteExactlyTheirRows) {
     const Way way = GetParam();
     ASSERT_TRUE(Runs(Sql("CREATE TABLE docs" + conditions::DocColumns("INTEGER", "TEXT"))));
     conditions::CheckCases(
         "docs", way, true, [way](const auto& b) { return Built(b, way); },
-        [this](const SqlStatement& st) { return RunPrepared(db_, st); },
-        [this](const std::string& sql) { return RunPrepared(db_, Sql(sql)); });
+        [this](const SqlStatement& st) { return RunStatement(db_, st); },
+        [this](const std::string& sql) { return RunStatement(db_, Sql(sql)); });
 }
 
 TEST_P(SqliteDialect, QuotedReservedWordsNameTablesAndColumns) {
     const Way way = GetParam();
     conditions::CheckQuotedNames(
         kSqlite, "INTEGER", "TEXT", [way](const auto& b) { return Built(b, way); },
-        [this](const SqlStatement& st) { return RunPrepared(db_, st); },
-        [this](const std::string& sql) { return RunPrepared(db_, Sql(sql)); });
+        [this](const SqlStatement& st) { return RunStatement(db_, st); },
+        [this](const std::string& sql) { return RunStatement(db_, Sql(sql)); });
 }
 
 TEST_F(SqliteDb, PrepareRefusesAFailedBuildWithItsReason) {
@@ -720,16 +698,8 @@ TEST_F(SqliteDb, PrepareRefusesAFailedBuildWithItsReason) {
         Runs(Sql("INSERT INTO docs(id, owner, title, mark) VALUES(1, 1, 'a', 0), "
                  "(2, 2, 'b', 0)")));
     conditions::CheckFailingBuilds(
-        kSqlite, "docs",
-        [this](const SqlStatement& st) {
-            sqlite3_stmt* stmt = nullptr;
-            std::string why;
-            EXPECT_EQ(sqlite::Prepare(db_, st, &stmt, &why), SQLITE_MISUSE);
-            EXPECT_EQ(stmt, nullptr);
-            sqlite3_finalize(stmt);
-            return why;
-        },
-        [this](const std::string& sql) { return RunPrepared(db_, Sql(sql)); });
+        kSqlite, "docs", [this](const SqlStatement& st) { return PrepareRefusal(db_, st); },
+        [this](const std::string& sql) { return RunStatement(db_, Sql(sql)); });
 }
 
 }  // namespace

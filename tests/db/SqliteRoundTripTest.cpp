@@ -43,18 +43,9 @@ class SqliteRoundTrip : public ::testing::Test {
         sqlite3_stmt* stmt = nullptr;
         int rc = PrepareWhole(db_, sql, &stmt, &error_);
         if (rc != SQLITE_OK) return rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (!rows) continue;
-            Row& row = rows->emplace_back();
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-                row.push_back(ReadCell(stmt, i));
-        }
+        rc = StepAll(db_, stmt, rows, &error_);
         sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE) {
-            error_ = sqlite3_errmsg(db_);
-            return rc;
-        }
-        return SQLITE_OK;
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
     void Run(const std::string& sql, std::vector<Row>* rows = nullptr) {

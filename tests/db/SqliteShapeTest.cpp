@@ -1,7 +1,7 @@
 // Joins, row limits, INSERTs of many rows and RETURNING (ShapeCases.h) on
 // SQLite, linked in-process: every statement built both ways for
-// SqlDialect::SQLite and run through sqlite::Prepare, which prepares the
-// whole text as one statement and binds its parameters.
+// SqlDialect::SQLite and run through sqlite::Run, which prepares the whole
+// text as one statement, binds its parameters and reads every row.
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <tolvane/clsINSERT.h>
 #include "DbTestSupport.h"
 #include "ShapeCases.h"
-#include "SqliteTestSupport.h"
+#include "SqliteDb.h"
 
 namespace tolvane::dbtest {
 namespace {
@@ -40,27 +40,7 @@ class SqliteShapeDb : public ::testing::Test {
     }
     void TearDown() override { sqlite3_close(db_); }
 
-    // Runs a statement as a caller would: sqlite::Prepare, then every row
-    // stepped through, each column read as its bytes.
-    Result Run(const SqlStatement& st) {
-        Result r;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite::Prepare(db_, st, &stmt, &r.error) != SQLITE_OK) return r;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            auto& row = r.rows.emplace_back();
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-                row.push_back(ReadCell(stmt, i).bytes);
-        }
-        if (rc == SQLITE_DONE) {
-            r.ok = true;
-            r.affected = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(db_);
-        } else {
-            r.error = sqlite3_errmsg(db_);
-        }
-        sqlite3_finalize(stmt);
-        return r;
-    }
+    Result Run(const SqlStatement& st) { return RunStatement(db_, st); }
     Result Query(const std::string& sql) { return Run(SqlStatement{sql, {}}); }
 
     sqlite3* db_ = nullptr;
@@ -137,14 +117,8 @@ TEST_P(SqliteShapes, ANulByteInOneRowFailsOnlyTheLiteralBuild) {
 }
 
 TEST_F(SqliteShapeDb, PrepareRefusesAFailedShapeWithItsReason) {
-    shapes::CheckFailingShapes(kSqlite, [this](const SqlStatement& st) {
-        sqlite3_stmt* stmt = nullptr;
-        std::string why;
-        EXPECT_EQ(sqlite::Prepare(db_, st, &stmt, &why), SQLITE_MISUSE);
-        EXPECT_EQ(stmt, nullptr);
-        sqlite3_finalize(stmt);
-        return why;
-    });
+    shapes::CheckFailingShapes(kSqlite,
+                               [this](const SqlStatement& st) { return PrepareRefusal(db_, st); });
 }
 
 }  // namespace

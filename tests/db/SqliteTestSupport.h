@@ -1,6 +1,7 @@
 // What the SQLite tests share: a statement prepared from the whole of its
-// text, a result column read with its SQLite type, and the double a decimal
-// stands for.
+// text, stepped through with each result column read with its SQLite type,
+// and the double a decimal stands for. Free of the binding helper, which
+// SqliteDb.h adds, so that the round trips of literals need only SQLite.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "RandomInputs.h"
 
@@ -61,6 +63,26 @@ inline int PrepareWhole(sqlite3* db, std::string_view sql, sqlite3_stmt** stmt,
         return SQLITE_MISUSE;
     }
     return SQLITE_OK;
+}
+
+// Steps a prepared statement to its end, every row's columns read with their
+// SQLite type into *rows when rows is not null. Returns SQLITE_DONE, or the
+// code of the step that failed with sqlite3_errmsg in *error. The statement
+// is left to the caller to finalize. sqlite::Run reads the rows of the tests
+// that need only their bytes; this loop is for those that check the type a
+// value was stored as, which a Row does not tell (the integer 42 and the
+// text '42' read alike there).
+inline int StepAll(sqlite3* db, sqlite3_stmt* stmt, std::vector<std::vector<Cell>>* rows,
+                   std::string* error) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (rows == nullptr) continue;
+        auto& row = rows->emplace_back();
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+            row.push_back(ReadCell(stmt, i));
+    }
+    if (rc != SQLITE_DONE) *error = sqlite3_errmsg(db);
+    return rc;
 }
 
 // The correctly rounded double of a decimal in plain notation, read without

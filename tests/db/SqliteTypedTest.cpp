@@ -1,6 +1,6 @@
 // The typed operations (TypedCases.h) on SQLite, linked in-process: every
 // statement built both ways for SqlDialect::SQLite and run through
-// sqlite::Prepare. SQLite has no boolean type: a boolean is 1 or 0 in an
+// sqlite::Run. SQLite has no boolean type: a boolean is 1 or 0 in an
 // INTEGER column, and a date is the text yyyy-mm-dd.
 #include <sqlite3.h>
 
@@ -10,7 +10,7 @@
 
 #include <tolvane/SqliteBinding.h>
 #include "DbTestSupport.h"
-#include "SqliteTestSupport.h"
+#include "SqliteDb.h"
 #include "TypedCases.h"
 
 namespace tolvane::dbtest {
@@ -35,27 +35,7 @@ class SqliteTypedDb : public ::testing::Test {
     void SetUp() override { ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK); }
     void TearDown() override { sqlite3_close(db_); }
 
-    // sqlite::Prepare, then every row stepped through, each column read as
-    // its bytes.
-    Result Run(const SqlStatement& st) {
-        Result r;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite::Prepare(db_, st, &stmt, &r.error) != SQLITE_OK) return r;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            auto& row = r.rows.emplace_back();
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-                row.push_back(ReadCell(stmt, i).bytes);
-        }
-        if (rc == SQLITE_DONE) {
-            r.ok = true;
-            r.affected = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(db_);
-        } else {
-            r.error = sqlite3_errmsg(db_);
-        }
-        sqlite3_finalize(stmt);
-        return r;
-    }
+    Result Run(const SqlStatement& st) { return RunStatement(db_, st); }
     Result Query(const std::string& sql) { return Run(SqlStatement{sql, {}}); }
 
     sqlite3* db_ = nullptr;
@@ -134,14 +114,8 @@ TEST_P(SqliteTyped, EveryValueANothingWritesNoValue) {
 }
 
 TEST_F(SqliteTypedDb, PrepareRefusesAFailedTypedBuildWithItsReason) {
-    typed::CheckFailingCases(kSqlite, [this](const SqlStatement& st) {
-        sqlite3_stmt* stmt = nullptr;
-        std::string why;
-        EXPECT_EQ(sqlite::Prepare(db_, st, &stmt, &why), SQLITE_MISUSE);
-        EXPECT_EQ(stmt, nullptr);
-        sqlite3_finalize(stmt);
-        return why;
-    });
+    typed::CheckFailingCases(kSqlite,
+                             [this](const SqlStatement& st) { return PrepareRefusal(db_, st); });
 }
 
 }  // namespace

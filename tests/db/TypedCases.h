@@ -708,14 +708,9 @@ void CheckEveryValueNothing(const Engine& engine, const std::string& table, Buil
 
 // ---- Builds that fail ------------------------------------------------------
 
-// A typed build that breaks one of the rules, with how its reason starts.
-struct FailingCase {
-    std::string name;
-    std::string place;
-    std::function<SqlStatement(SqlDialect, Way)> build;
-};
-
-inline std::vector<FailingCase> FailingCases() {
+// The typed builds that break one of the rules, each with how its reason
+// starts.
+inline std::vector<FailingBuild> FailingCases() {
     using testsupport::Built;
     const SqlValue null = SqlValue::Null();
     const auto select = [](std::function<void(clsSELECT&)> add) {
@@ -756,7 +751,7 @@ inline std::vector<FailingCase> FailingCases() {
             return Built(ins, d, w);
         };
     };
-    std::vector<FailingCase> cases;
+    std::vector<FailingBuild> cases;
     for (const auto& [op, name] :
          {std::pair{opLess, "<"}, {opGreaterEqual, ">="}, {opLike, "LIKE"}})
         cases.push_back(
@@ -768,7 +763,7 @@ inline std::vector<FailingCase> FailingCases() {
                                       {SqlValue(), "a nothing"}})
             cases.push_back({std::string(name) + " with " + kind, "condition 2 (",
                              select([op, v](clsSELECT& s) { s.AddConditionValue("due", op, v); })});
-    const std::vector<FailingCase> more = {
+    const std::vector<FailingBuild> more = {
         {"an operator code outside 1 to 9", "condition 2 (",
          select([](clsSELECT& s) { s.AddConditionValue("due", SqlOperator{10}, 5); })},
         {"SELECT: a condition value that is nothing", "condition 2 (", select([](clsSELECT& s) {
@@ -818,27 +813,11 @@ inline std::vector<FailingCase> FailingCases() {
     return cases;
 }
 
-// Every failing case, both ways: no text, no parameters, a reason that
-// starts with its place, the same reason both ways, and the binding helper
-// refuses it with exactly that reason.
-//   refuse(statement)   hands the statement to the engine's helper, checks
-//                       that it refused, and returns the reason it gave
+// Every failing case, both ways, refused by the binding helper with the
+// build's reason (CheckRefused).
 template <class Refuse>
 void CheckFailingCases(SqlDialect dialect, Refuse&& refuse) {
-    for (const FailingCase& f : FailingCases()) {
-        SCOPED_TRACE(f.name);
-        std::string reasons[2];
-        for (const Way way : {Way::Literal, Way::Parameters}) {
-            SCOPED_TRACE(NameOf(way));
-            const SqlStatement st = f.build(dialect, way);
-            ASSERT_TRUE(testsupport::Failed(st))
-                << Printable(st.text) << " reason " << Printable(st.error);
-            EXPECT_TRUE(st.error.starts_with(f.place)) << st.error;
-            EXPECT_EQ(refuse(st), st.error);
-            reasons[way == Way::Literal ? 0 : 1] = st.error;
-        }
-        EXPECT_EQ(reasons[0], reasons[1]);
-    }
+    CheckRefused(dialect, FailingCases(), refuse);
 }
 
 }  // namespace tolvane::dbtest::typed
