@@ -71,7 +71,7 @@ using Scratch = std::array<char, kScratchSize>;
 
 // The text form of a value (see TextForm): a view of the stored text, or of
 // `scratch`. Throws SqlRenderError for a null.
-std::string_view TextView(ValueView v, Scratch& scratch);
+std::string_view TextView(const ValueView& v, Scratch& scratch);
 
 // The operator text of codes 1 to 9, else "". Inline: the add operations
 // count it into a statement's size.
@@ -107,8 +107,8 @@ std::string ShownText(std::string_view text);
 // in the reason ("the condition list holds 32767 entries, ...").
 void CheckListLength(std::size_t entries, const char* list);
 
-void AppendValue(Writer& out, ValueView varVal, SqlDataType eValDataType, bool bDoNotTranslate,
-                 const Rendering& rendering = {});
+void AppendValue(Writer& out, const ValueView& varVal, SqlDataType eValDataType,
+                 bool bDoNotTranslate, const Rendering& rendering = {});
 
 // A value written by its kind, the one rule of the typed add operations and
 // of a condition text's slots: a text as dtString, an empty one as '' (or a
@@ -116,7 +116,7 @@ void AppendValue(Writer& out, ValueView varVal, SqlDataType eValDataType, bool b
 // date-time as dtDate; a boolean as dtBoolean; a null as NULL, never a
 // parameter. Fails for a value that is nothing, which each operation deals
 // with before it comes to this.
-void AppendValueByKind(Writer& out, ValueView v, const Rendering& rendering);
+void AppendValueByKind(Writer& out, const ValueView& v, const Rendering& rendering);
 
 inline void AppendValue(Writer& out, const StoredValue& v, const Rendering& rendering) {
     if (v.byKind)

@@ -42,12 +42,14 @@ TextArena::Ref TextArena::Store(std::string_view text) {
     const auto size = static_cast<std::uint32_t>(text.size());
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < size) {
         const std::uint32_t next =
-            blocks_.empty() ? kFirstBlock
-                            : std::min(kLargestBlock, std::max(kFirstBlock, 2 * blocks_.back().capacity));
+            blocks_.empty()
+                ? kFirstBlock
+                : std::min(kLargestBlock, std::max(kFirstBlock, 2 * blocks_.back().capacity));
         const std::uint32_t capacity = std::max(next, size);
         // Room in the list first, then the block: a failure of either leaves
         // the arena as it was.
-        if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(8, 2 * blocks_.size()));
+        if (blocks_.size() == blocks_.capacity())
+            blocks_.reserve(std::max<std::size_t>(8, 2 * blocks_.size()));
         Block block;
         block.data = std::make_unique_for_overwrite<char[]>(capacity);
         block.capacity = capacity;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "SqlValue.h"
 #include "TolvaneExport.h"
 #include "detail/Records.h"
+#include "detail/TextArena.h"
 
 namespace tolvane {
 
@@ -48,6 +50,23 @@ class TOLVANE_API clsINSERT {
                   bool bDoNotTranslate = false);
     void AddValue(SqlValue&& varVal, SqlDataType eValDataType = dtString,
                   bool bDoNotTranslate = false);
+    // The same for a text, copied straight into the builder's own storage:
+    // no SqlValue, and no heap block of its own, for each one.
+    void AddValue(std::string_view varVal, SqlDataType eValDataType = dtString,
+                  bool bDoNotTranslate = false);
+    void AddValue(const char* varVal, SqlDataType eValDataType = dtString,
+                  bool bDoNotTranslate = false) {
+        AddValue(varVal ? std::string_view(varVal) : std::string_view(), eValDataType,
+                 bDoNotTranslate);
+    }
+    void AddValue(const std::string& varVal, SqlDataType eValDataType = dtString,
+                  bool bDoNotTranslate = false) {
+        AddValue(std::string_view(varVal), eValDataType, bDoNotTranslate);
+    }
+    void AddValue(std::string&& varVal, SqlDataType eValDataType = dtString,
+                  bool bDoNotTranslate = false) {
+        AddValue(std::string_view(varVal), eValDataType, bDoNotTranslate);
+    }
 
     // Appends a column name; an empty name is ignored. Repeats are kept.
     void AddColumn(std::string_view strColumnName);
@@ -120,13 +139,28 @@ class TOLVANE_API clsINSERT {
     void ClearSQL();
 
   private:
-    using InsertValueEntry = detail::StoredValue;
+    // A value: a text's bytes are in texts_, any other value in others_.
+    struct InsertValueEntry {
+        detail::TextArena::Ref text;
+        std::uint32_t other = 0;
+        SqlDataType eValDataType = dtString;
+        bool isText = false;
+        bool bDoNotTranslate = false;
+        bool byKind = false;
+    };
 
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
+    void AddText(std::string_view text, SqlDataType eValDataType, bool bDoNotTranslate,
+                 bool byKind);
+    void AddOther(SqlValue&& value, SqlDataType eValDataType, bool bDoNotTranslate, bool byKind);
 
     std::string tableName_;
-    std::vector<std::string> columns_;
+    // The texts of the column names and of the text values, in blocks of
+    // the builder's own rather than a heap block each.
+    detail::TextArena texts_;
+    std::vector<detail::TextArena::Ref> columns_;
     std::vector<InsertValueEntry> values_;
+    std::vector<SqlValue> others_;
     // Where each row ended by AddRow ends in values_; the values after the
     // last are the current row.
     std::vector<std::size_t> rowEnds_;
