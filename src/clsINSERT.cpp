@@ -45,8 +45,9 @@ void clsINSERT::AddValue(SqlValue&& varVal, SqlDataType eValDataType, bool bDoNo
     if (!varVal.IsNothing()) AddOther(std::move(varVal), eValDataType, bDoNotTranslate, false);
 }
 
-void clsINSERT::AddValue(std::string_view varVal, SqlDataType eValDataType, bool bDoNotTranslate) {
-    if (!varVal.empty()) AddText(varVal, eValDataType, bDoNotTranslate, false);
+void clsINSERT::AddTextValue(std::string_view text, SqlDataType eValDataType,
+                             bool bDoNotTranslate) {
+    if (!text.empty()) AddText(text, eValDataType, bDoNotTranslate, false);
 }
 
 // Room in the list first, then the text: running out of memory leaves the

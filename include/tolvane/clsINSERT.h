@@ -50,22 +50,16 @@ class TOLVANE_API clsINSERT {
                   bool bDoNotTranslate = false);
     void AddValue(SqlValue&& varVal, SqlDataType eValDataType = dtString,
                   bool bDoNotTranslate = false);
-    // The same for a text, copied straight into the builder's own storage:
-    // no SqlValue, and no heap block of its own, for each one.
-    void AddValue(std::string_view varVal, SqlDataType eValDataType = dtString,
-                  bool bDoNotTranslate = false);
-    void AddValue(const char* varVal, SqlDataType eValDataType = dtString,
+    // The same for a text (a std::string, std::string_view or C string),
+    // copied straight into the builder's own storage: no SqlValue, and no
+    // heap block of its own, for each one. A template, so that nothing but
+    // a text comes here: AddValue(0, dtNumber) stays the number 0, not a
+    // null pointer.
+    template <class Text>
+    requires detail::kIsTextArgument<Text>
+    void AddValue(const Text& varVal, SqlDataType eValDataType = dtString,
                   bool bDoNotTranslate = false) {
-        AddValue(varVal ? std::string_view(varVal) : std::string_view(), eValDataType,
-                 bDoNotTranslate);
-    }
-    void AddValue(const std::string& varVal, SqlDataType eValDataType = dtString,
-                  bool bDoNotTranslate = false) {
-        AddValue(std::string_view(varVal), eValDataType, bDoNotTranslate);
-    }
-    void AddValue(std::string&& varVal, SqlDataType eValDataType = dtString,
-                  bool bDoNotTranslate = false) {
-        AddValue(std::string_view(varVal), eValDataType, bDoNotTranslate);
+        AddTextValue(detail::TextOf(varVal), eValDataType, bDoNotTranslate);
     }
 
     // Appends a column name; an empty name is ignored. Repeats are kept.
@@ -150,6 +144,7 @@ class TOLVANE_API clsINSERT {
     };
 
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
+    void AddTextValue(std::string_view text, SqlDataType eValDataType, bool bDoNotTranslate);
     void AddText(std::string_view text, SqlDataType eValDataType, bool bDoNotTranslate,
                  bool byKind);
     void AddOther(SqlValue&& value, SqlDataType eValDataType, bool bDoNotTranslate, bool byKind);
