@@ -43,7 +43,7 @@ constexpr std::size_t SizeOf(const Pieces&... pieces) noexcept {
 
 // A text renders to itself, two quotes and a few doubled bytes; anything
 // else to the text form of a number or a date.
-inline std::size_t EstimateValueSize(const SqlValue& varVal) noexcept {
+inline std::size_t EstimateValueSize(const ValueView& varVal) noexcept {
     return varVal.kind() == SqlValue::Kind::Text ? varVal.text().size() + 4 : 24;
 }
 
@@ -346,7 +346,7 @@ inline bool MayHoldPlaceholders(std::string_view raw) noexcept {
 }
 // The same for a value, which is raw only with bDoNotTranslate: by its text
 // form ("13:05" of a date-time is a named placeholder to SQLite).
-inline bool MayHoldPlaceholders(const SqlValue& v, bool bDoNotTranslate) noexcept {
+inline bool MayHoldPlaceholders(const ValueView& v, bool bDoNotTranslate) noexcept {
     if (!bDoNotTranslate || v.IsNull()) return false;
     if (v.kind() == SqlValue::Kind::Text) return MayHoldPlaceholders(v.text());
     Scratch scratch;

@@ -34,6 +34,36 @@ struct Rendering {
     std::vector<std::size_t>* placeholderOffsets = nullptr;
 };
 
+// A value as the rendering reads it: a SqlValue, or a text a builder keeps
+// in storage of its own. It has the accessors of SqlValue that the
+// rendering uses, so that a value need not be a SqlValue to be written.
+class ValueView {
+  public:
+    ValueView(const SqlValue& v) noexcept  // NOLINT(google-explicit-constructor): a view of it
+        : value_(&v), text_(v.text()), kind_(v.kind()) {}
+    explicit ValueView(std::string_view text) noexcept
+        : value_(nullptr), text_(text), kind_(SqlValue::Kind::Text) {}
+
+    SqlValue::Kind kind() const noexcept { return kind_; }
+    bool IsNothing() const noexcept { return kind_ == SqlValue::Kind::Nothing; }
+    bool IsNull() const noexcept { return kind_ == SqlValue::Kind::Null; }
+    std::string_view text() const noexcept { return text_; }
+    const SqlValue::Whole* whole() const noexcept { return value_ ? value_->whole() : nullptr; }
+    const double* real() const noexcept { return value_ ? value_->real() : nullptr; }
+    const bool* boolean() const noexcept { return value_ ? value_->boolean() : nullptr; }
+    const std::chrono::year_month_day* date() const noexcept {
+        return value_ ? value_->date() : nullptr;
+    }
+    const std::chrono::local_seconds* dateTime() const noexcept {
+        return value_ ? value_->dateTime() : nullptr;
+    }
+
+  private:
+    const SqlValue* value_;
+    std::string_view text_;
+    SqlValue::Kind kind_;
+};
+
 // Room for the text form of any non-text value. The longest is a double in
 // plain notation: the smallest subnormal has 323 zeros after "0.".
 inline constexpr std::size_t kScratchSize = 400;
@@ -41,7 +71,7 @@ using Scratch = std::array<char, kScratchSize>;
 
 // The text form of a value (see TextForm): a view of the stored text, or of
 // `scratch`. Throws SqlRenderError for a null.
-std::string_view TextView(const SqlValue& v, Scratch& scratch);
+std::string_view TextView(const ValueView& v, Scratch& scratch);
 
 // The operator text of codes 1 to 9, else "". Inline: the add operations
 // count it into a statement's size.
@@ -77,7 +107,7 @@ std::string ShownText(std::string_view text);
 // in the reason ("the condition list holds 32767 entries, ...").
 void CheckListLength(std::size_t entries, const char* list);
 
-void AppendValue(Writer& out, const SqlValue& varVal, SqlDataType eValDataType,
+void AppendValue(Writer& out, const ValueView& varVal, SqlDataType eValDataType,
                  bool bDoNotTranslate, const Rendering& rendering = {});
 
 // A value written by its kind, the one rule of the typed add operations and
@@ -86,7 +116,7 @@ void AppendValue(Writer& out, const SqlValue& varVal, SqlDataType eValDataType,
 // date-time as dtDate; a boolean as dtBoolean; a null as NULL, never a
 // parameter. Fails for a value that is nothing, which each operation deals
 // with before it comes to this.
-void AppendValueByKind(Writer& out, const SqlValue& v, const Rendering& rendering);
+void AppendValueByKind(Writer& out, const ValueView& v, const Rendering& rendering);
 
 inline void AppendValue(Writer& out, const StoredValue& v, const Rendering& rendering) {
     if (v.byKind)

@@ -43,7 +43,7 @@ void AppendText(Writer& out, std::string_view text, const Rendering& r) {
         AppendTextLiteral(out, text, *r.rules);
 }
 
-void AppendDate(Writer& out, const SqlValue& v, std::string_view text, const Rendering& r) {
+void AppendDate(Writer& out, const ValueView& v, std::string_view text, const Rendering& r) {
     CivilDate date{};
     bool isDate;
     if (const auto* ymd = v.date()) {
@@ -103,7 +103,7 @@ bool EqualsIgnoringCase(std::string_view s, std::string_view lowerWord) {
 
 // A boolean is itself, a number is true unless zero, a text is the word
 // True or False in any case or else the number it reads as.
-bool ReadBoolean(const SqlValue& v, std::string_view text, bool& result) {
+bool ReadBoolean(const ValueView& v, std::string_view text, bool& result) {
     switch (v.kind()) {
         case SqlValue::Kind::Boolean:
             result = *v.boolean();
@@ -138,13 +138,13 @@ bool ReadBoolean(const SqlValue& v, std::string_view text, bool& result) {
 
 // A value as a reason names it: a text as ShownText shows it, any other by
 // its text form.
-std::string Shown(const SqlValue& v, std::string_view text) {
+std::string Shown(const ValueView& v, std::string_view text) {
     if (v.kind() == SqlValue::Kind::Text) return "the text " + ShownText(text);
     return "the value " + std::string(text);
 }
 
 // Every value but a text written as a text literal.
-void AppendTranslated(Writer& out, const SqlValue& varVal, SqlDataType eValDataType,
+void AppendTranslated(Writer& out, const ValueView& varVal, SqlDataType eValDataType,
                       bool bDoNotTranslate, const Rendering& r) {
     Scratch scratch;
     const std::string_view text = TextView(varVal, scratch);
@@ -249,7 +249,7 @@ std::string ShownText(std::string_view text) {
 
 // The common case, quoted text, needs no text form of its own, nor the
 // frame of the general case.
-void AppendValue(Writer& out, const SqlValue& varVal, SqlDataType eValDataType,
+void AppendValue(Writer& out, const ValueView& varVal, SqlDataType eValDataType,
                  bool bDoNotTranslate, const Rendering& r) {
     if (eValDataType == dtString && !bDoNotTranslate && varVal.kind() == SqlValue::Kind::Text) {
         const std::string_view text = varVal.text();
@@ -266,7 +266,7 @@ void AppendComparison(Writer& out, SqlOperator eOperator, const SqlValue& varVal
     AppendValue(out, varVal, eValDataType, bDoNotTranslate, r);
 }
 
-void AppendValueByKind(Writer& out, const SqlValue& v, const Rendering& r) {
+void AppendValueByKind(Writer& out, const ValueView& v, const Rendering& r) {
     switch (v.kind()) {
         case SqlValue::Kind::Nothing:
             throw RenderFailure("value is nothing", "the value is nothing");

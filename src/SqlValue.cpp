@@ -49,7 +49,7 @@ std::string_view SqlValue::text() const noexcept {
 
 namespace detail {
 
-std::string_view TextView(const SqlValue& v, Scratch& scratch) {
+std::string_view TextView(const ValueView& v, Scratch& scratch) {
     char* const begin = scratch.data();
     char* p = begin;
     switch (v.kind()) {

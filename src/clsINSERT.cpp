@@ -1,5 +1,6 @@
 #include <tolvane/clsINSERT.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -34,16 +35,48 @@ void clsINSERT::AddValue(const SqlValue& varVal, SqlDataType eValDataType, bool 
     AddValue(SqlValue(varVal), eValDataType, bDoNotTranslate);
 }
 
-// Moving the value in saves a fill one allocation and one copy per text.
 void clsINSERT::AddValue(SqlValue&& varVal, SqlDataType eValDataType, bool bDoNotTranslate) {
     if (varVal.IsNull()) throw SqlRenderError("null value has no text form");
     // Only a nothing or an empty text has an empty text form.
-    if (varVal.IsNothing() || (varVal.kind() == SqlValue::Kind::Text && varVal.text().empty()))
+    if (varVal.kind() == SqlValue::Kind::Text) {
+        if (!varVal.text().empty()) AddText(varVal.text(), eValDataType, bDoNotTranslate, false);
         return;
-    const std::size_t size = detail::EstimateValueSize(varVal) + SizeOf(kSeparator);
+    }
+    if (!varVal.IsNothing()) AddOther(std::move(varVal), eValDataType, bDoNotTranslate, false);
+}
+
+void clsINSERT::AddTextValue(std::string_view text, SqlDataType eValDataType,
+                             bool bDoNotTranslate) {
+    if (!text.empty()) AddText(text, eValDataType, bDoNotTranslate, false);
+}
+
+// Room in the list first, then the text: running out of memory leaves the
+// builder as it was (a list's larger capacity is no change of what it holds).
+void clsINSERT::AddText(std::string_view text, SqlDataType eValDataType, bool bDoNotTranslate,
+                        bool byKind) {
+    const bool raw = bDoNotTranslate && detail::MayHoldPlaceholders(text);
     detail::ReserveFirst(values_);
-    const bool raw = detail::MayHoldPlaceholders(varVal, bDoNotTranslate);
-    values_.emplace_back(std::move(varVal), eValDataType, bDoNotTranslate);
+    if (values_.size() == values_.capacity()) values_.reserve(2 * values_.size());
+    const detail::TextArena::Ref ref = texts_.Store(text);
+    values_.push_back({ref, 0, eValDataType, true, bDoNotTranslate, byKind});
+    listBytes_ += text.size() + 4 + SizeOf(kSeparator);
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+}
+
+void clsINSERT::AddOther(SqlValue&& value, SqlDataType eValDataType, bool bDoNotTranslate,
+                         bool byKind) {
+    const std::size_t size = detail::EstimateValueSize(value) + SizeOf(kSeparator);
+    const bool raw = detail::MayHoldPlaceholders(value, bDoNotTranslate);
+    detail::ReserveFirst(values_);
+    if (values_.size() == values_.capacity()) values_.reserve(2 * values_.size());
+    detail::ReserveFirst(others_);
+    others_.push_back(std::move(value));
+    values_.push_back({{},
+                       static_cast<std::uint32_t>(others_.size() - 1),
+                       eValDataType,
+                       false,
+                       bDoNotTranslate,
+                       byKind});
     listBytes_ += size;
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
@@ -51,7 +84,8 @@ void clsINSERT::AddValue(SqlValue&& varVal, SqlDataType eValDataType, bool bDoNo
 void clsINSERT::AddColumn(std::string_view strColumnName) {
     if (strColumnName.empty()) return;
     detail::ReserveFirst(columns_);
-    columns_.emplace_back(strColumnName);
+    if (columns_.size() == columns_.capacity()) columns_.reserve(2 * columns_.size());
+    columns_.push_back(texts_.Store(strColumnName));
     listBytes_ += SizeOf(strColumnName, kSeparator);
     rawMayHoldPlaceholders_ =
         rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName);
@@ -67,19 +101,22 @@ void clsINSERT::AddColumnValue(std::string_view strColumnName, SqlValue varVal) 
         rowNothing_ = true;
         return;
     }
-    const std::size_t valueSize = detail::EstimateValueSize(varVal) + SizeOf(kSeparator);
     const bool raw = detail::AnyMayHoldPlaceholders(strColumnName);
-    detail::ReserveFirst(values_);
+    const auto addValue = [&] {
+        if (varVal.kind() == SqlValue::Kind::Text)
+            AddText(varVal.text(), dtString, false, true);
+        else
+            AddOther(std::move(varVal), dtString, false, true);
+    };
     if (row == 0) {
         // The first row names the columns: column and value go in together.
+        // The column's bytes stay in the store when its value fails to go
+        // in, where nothing refers to them.
         detail::ReserveFirst(columns_);
-        columns_.emplace_back(strColumnName);
-        try {
-            values_.emplace_back(std::move(varVal));
-        } catch (...) {
-            columns_.pop_back();
-            throw;
-        }
+        if (columns_.size() == columns_.capacity()) columns_.reserve(2 * columns_.size());
+        const detail::TextArena::Ref column = texts_.Store(strColumnName);
+        addValue();
+        columns_.push_back(column);
         listBytes_ += SizeOf(strColumnName, kSeparator);
     } else {
         // A later row's value goes in alone; its column must be the first
@@ -87,17 +124,17 @@ void clsINSERT::AddColumnValue(std::string_view strColumnName, SqlValue varVal) 
         const std::size_t place = values_.size() - rowEnds_.back();
         std::string fault;
         if (rowColumnFault_.empty() &&
-            (place >= columns_.size() || columns_[place] != strColumnName))
-            fault = detail::Place("row", row) + ", " + detail::Place("value", place) + " (" +
-                    std::string(strColumnName) + "): " +
-                    (place >= columns_.size()
-                         ? "the columns are only " + std::to_string(columns_.size())
-                         : "the column at its place is " + columns_[place]) +
-                    "; every row names the columns of the first in the same order";
-        values_.emplace_back(std::move(varVal));
+            (place >= columns_.size() || texts_.View(columns_[place]) != strColumnName))
+            fault =
+                detail::Place("row", row) + ", " + detail::Place("value", place) + " (" +
+                std::string(strColumnName) + "): " +
+                (place >= columns_.size()
+                     ? "the columns are only " + std::to_string(columns_.size())
+                     : "the column at its place is " + std::string(texts_.View(columns_[place]))) +
+                "; every row names the columns of the first in the same order";
+        addValue();
         if (!fault.empty()) rowColumnFault_.swap(fault);
     }
-    listBytes_ += valueSize;
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
 
@@ -121,13 +158,25 @@ void clsINSERT::AddReturningColumn(std::string_view strColumnName) {
 }
 
 void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
+    // A value from where it is kept, written by its kind or its data type.
+    const auto AppendEntry = [this](detail::Writer& o, const InsertValueEntry& v,
+                                    const detail::Rendering& r) {
+        const detail::ValueView value =
+            v.isText ? detail::ValueView(texts_.View(v.text)) : detail::ValueView(others_[v.other]);
+        if (v.byKind)
+            detail::AppendValueByKind(o, value, r);
+        else
+            detail::AppendValue(o, value, v.eValDataType, v.bDoNotTranslate, r);
+    };
     detail::Writer out(sql, SizeOf(kInsertInto, tableName_, "()", kValues, ")") + listBytes_);
     if (rendering.parameters) rendering.parameters->reserve(values_.size());
     out.append(kInsertInto).append(tableName_);
     if (!columns_.empty()) {
         out.push_back('(');
         detail::AppendList(out, columns_, kSeparator, "column list",
-                           [](detail::Writer& o, const std::string& c) { o.append(c); });
+                           [this](detail::Writer& o, const detail::TextArena::Ref& c) {
+                               o.append(texts_.View(c));
+                           });
         out.push_back(')');
     }
     const std::size_t ended = rowEnds_.empty() ? 0 : rowEnds_.back();
@@ -147,9 +196,7 @@ void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
         if (!rows) {
             detail::AppendList(
                 out, values_, kSeparator, "value list",
-                [&](detail::Writer& o, const InsertValueEntry& v) {
-                    detail::AppendValue(o, v, rendering);
-                },
+                [&](detail::Writer& o, const InsertValueEntry& v) { AppendEntry(o, v, rendering); },
                 [](std::size_t i, const InsertValueEntry&) { return detail::Place("value", i); });
         } else {
             // Rows: "VALUES(" row "), (" row ... ")", all of the first's width.
@@ -170,7 +217,7 @@ void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                 for (std::size_t i = begin; i < end; ++i) {
                     if (i != begin) out.append(kSeparator);
                     try {
-                        detail::AppendValue(out, values_[i], rendering);
+                        AppendEntry(out, values_[i], rendering);
                     } catch (const SqlRenderError& e) {
                         throw detail::RenderFailure(e.what(),
                                                     detail::Place("row", row) + ", " +
@@ -211,6 +258,8 @@ SqlStatement clsINSERT::BuildINSERTWithParameters(SqlDialect dialect) const {
 void clsINSERT::ClearSQL() {
     columns_.clear();
     values_.clear();
+    others_.clear();
+    texts_.Clear();
     rowEnds_.clear();
     returning_.clear();
     rowColumnFault_.clear();

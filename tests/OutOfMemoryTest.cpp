@@ -426,6 +426,7 @@ struct InsertTraits {
             {"AddColumn", [](clsINSERT& b) { b.AddColumn(kAddedColumn); }},
             {"AddValue text", [](clsINSERT& b) { b.AddValue(kAddedText); }},
             {"AddValue text, moved in", [](clsINSERT& b) { b.AddValue(SqlValue(kAddedText)); }},
+            {"AddValue string_view", [](clsINSERT& b) { b.AddValue(kAddedText.text()); }},
             {"AddValue number", [](clsINSERT& b) { b.AddValue(kAddedNumber, dtNumber); }},
             {"AddValue date", [](clsINSERT& b) { b.AddValue(kAddedDate, dtDate); }},
             {"AddValue boolean", [](clsINSERT& b) { b.AddValue(kAddedBoolean, dtBoolean); }},

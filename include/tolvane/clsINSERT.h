@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "SqlValue.h"
 #include "TolvaneExport.h"
 #include "detail/Records.h"
+#include "detail/TextArena.h"
 
 namespace tolvane {
 
@@ -48,6 +50,17 @@ class TOLVANE_API clsINSERT {
                   bool bDoNotTranslate = false);
     void AddValue(SqlValue&& varVal, SqlDataType eValDataType = dtString,
                   bool bDoNotTranslate = false);
+    // The same for a text (a std::string, std::string_view or C string),
+    // copied straight into the builder's own storage: no SqlValue, and no
+    // heap block of its own, for each one. A template, so that nothing but
+    // a text comes here: AddValue(0, dtNumber) stays the number 0, not a
+    // null pointer.
+    template <class Text>
+    requires detail::kIsTextArgument<Text>
+    void AddValue(const Text& varVal, SqlDataType eValDataType = dtString,
+                  bool bDoNotTranslate = false) {
+        AddTextValue(detail::TextOf(varVal), eValDataType, bDoNotTranslate);
+    }
 
     // Appends a column name; an empty name is ignored. Repeats are kept.
     void AddColumn(std::string_view strColumnName);
@@ -120,13 +133,29 @@ class TOLVANE_API clsINSERT {
     void ClearSQL();
 
   private:
-    using InsertValueEntry = detail::StoredValue;
+    // A value: a text's bytes are in texts_, any other value in others_.
+    struct InsertValueEntry {
+        detail::TextArena::Ref text;
+        std::uint32_t other = 0;
+        SqlDataType eValDataType = dtString;
+        bool isText = false;
+        bool bDoNotTranslate = false;
+        bool byKind = false;
+    };
 
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
+    void AddTextValue(std::string_view text, SqlDataType eValDataType, bool bDoNotTranslate);
+    void AddText(std::string_view text, SqlDataType eValDataType, bool bDoNotTranslate,
+                 bool byKind);
+    void AddOther(SqlValue&& value, SqlDataType eValDataType, bool bDoNotTranslate, bool byKind);
 
     std::string tableName_;
-    std::vector<std::string> columns_;
+    // The texts of the column names and of the text values, in blocks of
+    // the builder's own rather than a heap block each.
+    detail::TextArena texts_;
+    std::vector<detail::TextArena::Ref> columns_;
     std::vector<InsertValueEntry> values_;
+    std::vector<SqlValue> others_;
     // Where each row ended by AddRow ends in values_; the values after the
     // last are the current row.
     std::vector<std::size_t> rowEnds_;

@@ -1,0 +1,71 @@
+#include <tolvane/detail/TextArena.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace tolvane::detail {
+namespace {
+
+constexpr std::uint32_t kFirstBlock = 512;
+constexpr std::uint32_t kLargestBlock = 64 * 1024;
+
+}  // namespace
+
+// Each block is copied with the bytes in use and no more: the Refs stay
+// valid, and the next text goes into a block of its own.
+TextArena::TextArena(const TextArena& other) {
+    std::vector<Block> blocks;
+    blocks.reserve(other.blocks_.size());
+    for (const Block& b : other.blocks_) {
+        Block copy;
+        copy.data = std::make_unique_for_overwrite<char[]>(std::max<std::uint32_t>(b.used, 1));
+        if (b.used != 0) std::memcpy(copy.data.get(), b.data.get(), b.used);
+        copy.capacity = copy.used = b.used;
+        blocks.push_back(std::move(copy));
+    }
+    blocks_ = std::move(blocks);
+}
+
+TextArena& TextArena::operator=(const TextArena& other) {
+    if (this != &other) {
+        TextArena copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+TextArena::Ref TextArena::Store(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    const auto size = static_cast<std::uint32_t>(text.size());
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < size) {
+        const std::uint32_t next =
+            blocks_.empty()
+                ? kFirstBlock
+                : std::min(kLargestBlock, std::max(kFirstBlock, 2 * blocks_.back().capacity));
+        const std::uint32_t capacity = std::max(next, size);
+        // Room in the list first, then the block: a failure of either leaves
+        // the arena as it was.
+        if (blocks_.size() == blocks_.capacity())
+            blocks_.reserve(std::max<std::size_t>(8, 2 * blocks_.size()));
+        Block block;
+        block.data = std::make_unique_for_overwrite<char[]>(capacity);
+        block.capacity = capacity;
+        blocks_.push_back(std::move(block));
+    }
+    Block& b = blocks_.back();
+    std::memcpy(b.data.get() + b.used, text.data(), size);
+    const Ref ref{static_cast<std::uint32_t>(blocks_.size() - 1), b.used, size};
+    b.used += size;
+    return ref;
+}
+
+void TextArena::Clear() noexcept {
+    if (blocks_.empty()) return;
+    blocks_.resize(1);
+    blocks_.front().used = 0;
+}
+
+}  // namespace tolvane::detail
