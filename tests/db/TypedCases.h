@@ -752,17 +752,27 @@ inline std::vector<FailingBuild> FailingCases() {
         };
     };
     std::vector<FailingBuild> cases;
-    for (const auto& [op, name] :
-         {std::pair{opLess, "<"}, {opGreaterEqual, ">="}, {opLike, "LIKE"}})
+    // Pairs read by .first and .second: a lambda cannot capture a
+    // structured binding in C++20.
+    for (const auto& operatorName :
+         {std::pair{opLess, "<"}, {opGreaterEqual, ">="}, {opLike, "LIKE"}}) {
+        const SqlOperator op = operatorName.first;
         cases.push_back(
-            {std::string("a null compared with ") + name, "condition 2 (",
+            {std::string("a null compared with ") + operatorName.second, "condition 2 (",
              select([op, null](clsSELECT& s) { s.AddConditionValue("due", op, null); })});
-    for (const auto& [op, name] : {std::pair{opIsNull, "opIsNull"}, {opIsNotNull, "opIsNotNull"}})
-        for (const auto& [v, kind] : {std::pair{SqlValue(5), "a number"},
+    }
+    for (const auto& operatorName :
+         {std::pair{opIsNull, "opIsNull"}, {opIsNotNull, "opIsNotNull"}}) {
+        const SqlOperator op = operatorName.first;
+        for (const auto& valueKind : {std::pair{SqlValue(5), "a number"},
                                       {SqlValue::Null(), "a null"},
-                                      {SqlValue(), "a nothing"}})
-            cases.push_back({std::string(name) + " with " + kind, "condition 2 (",
+                                      {SqlValue(), "a nothing"}}) {
+            const SqlValue v = valueKind.first;
+            cases.push_back({std::string(operatorName.second) + " with " + valueKind.second,
+                             "condition 2 (",
                              select([op, v](clsSELECT& s) { s.AddConditionValue("due", op, v); })});
+        }
+    }
     const std::vector<FailingBuild> more = {
         {"an operator code outside 1 to 9", "condition 2 (",
          select([](clsSELECT& s) { s.AddConditionValue("due", SqlOperator{10}, 5); })},
