@@ -44,17 +44,21 @@ class ValueView {
     explicit ValueView(std::string_view text) noexcept
         : value_(nullptr), text_(text), kind_(SqlValue::Kind::Text) {}
 
-    SqlValue::Kind kind() const noexcept { return kind_; }
-    bool IsNothing() const noexcept { return kind_ == SqlValue::Kind::Nothing; }
-    bool IsNull() const noexcept { return kind_ == SqlValue::Kind::Null; }
-    std::string_view text() const noexcept { return text_; }
-    const SqlValue::Whole* whole() const noexcept { return value_ ? value_->whole() : nullptr; }
-    const double* real() const noexcept { return value_ ? value_->real() : nullptr; }
-    const bool* boolean() const noexcept { return value_ ? value_->boolean() : nullptr; }
-    const std::chrono::year_month_day* date() const noexcept {
+    [[nodiscard]] SqlValue::Kind kind() const noexcept { return kind_; }
+    [[nodiscard]] bool IsNothing() const noexcept { return kind_ == SqlValue::Kind::Nothing; }
+    [[nodiscard]] bool IsNull() const noexcept { return kind_ == SqlValue::Kind::Null; }
+    [[nodiscard]] std::string_view text() const noexcept { return text_; }
+    [[nodiscard]] const SqlValue::Whole* whole() const noexcept {
+        return value_ ? value_->whole() : nullptr;
+    }
+    [[nodiscard]] const double* real() const noexcept { return value_ ? value_->real() : nullptr; }
+    [[nodiscard]] const bool* boolean() const noexcept {
+        return value_ ? value_->boolean() : nullptr;
+    }
+    [[nodiscard]] const std::chrono::year_month_day* date() const noexcept {
         return value_ ? value_->date() : nullptr;
     }
-    const std::chrono::local_seconds* dateTime() const noexcept {
+    [[nodiscard]] const std::chrono::local_seconds* dateTime() const noexcept {
         return value_ ? value_->dateTime() : nullptr;
     }
 

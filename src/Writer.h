@@ -55,7 +55,9 @@ class Writer {
     // write at most n bytes from Cursor() on, then move the cursor past them.
     char* Cursor() noexcept { return p_; }
     // Where the next byte goes, counted from the start of the string.
-    std::size_t Offset() const noexcept { return static_cast<std::size_t>(p_ - out_.data()); }
+    [[nodiscard]] std::size_t Offset() const noexcept {
+        return static_cast<std::size_t>(p_ - out_.data());
+    }
     void SetCursor(char* p) noexcept { p_ = p; }
     // Cuts the string to what was written; it keeps its capacity.
     void Finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }

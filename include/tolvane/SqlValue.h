@@ -137,9 +137,7 @@ class TOLVANE_API SqlValue {
     SqlValue(std::chrono::local_seconds dateTime) noexcept
         : data_(std::in_place_type<std::chrono::local_seconds>, dateTime) {}
 
-    [[nodiscard]] Kind kind() const noexcept {
-        return static_cast<Kind>(data_.index());
-    }
+    [[nodiscard]] Kind kind() const noexcept { return static_cast<Kind>(data_.index()); }
     [[nodiscard]] bool IsNothing() const noexcept { return kind() == Kind::Nothing; }
     [[nodiscard]] bool IsNull() const noexcept { return kind() == Kind::Null; }
 
@@ -153,15 +151,9 @@ class TOLVANE_API SqlValue {
         bool negative;
         friend bool operator==(const Whole&, const Whole&) = default;
     };
-    [[nodiscard]] const Whole* whole() const noexcept {
-        return std::get_if<Whole>(&data_);
-    }
-    [[nodiscard]] const double* real() const noexcept {
-        return std::get_if<double>(&data_);
-    }
-    [[nodiscard]] const bool* boolean() const noexcept {
-        return std::get_if<bool>(&data_);
-    }
+    [[nodiscard]] const Whole* whole() const noexcept { return std::get_if<Whole>(&data_); }
+    [[nodiscard]] const double* real() const noexcept { return std::get_if<double>(&data_); }
+    [[nodiscard]] const bool* boolean() const noexcept { return std::get_if<bool>(&data_); }
     [[nodiscard]] const std::chrono::year_month_day* date() const noexcept {
         return std::get_if<std::chrono::year_month_day>(&data_);
     }

@@ -36,7 +36,7 @@ class TextArena {
     // Copies the text in. Throws std::bad_alloc, and stores nothing, when
     // memory runs out or the text is 4 GiB or longer.
     Ref Store(std::string_view text);
-    std::string_view View(Ref ref) const noexcept {
+    [[nodiscard]] std::string_view View(Ref ref) const noexcept {
         if (ref.size == 0) return {};
         return {blocks_[ref.block].data.get() + ref.offset, ref.size};
     }
