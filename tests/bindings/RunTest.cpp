@@ -5,8 +5,9 @@
 // non-ASCII texts read back through Row, changes and insert ids of this
 // statement only, every refusal of the helpers with nothing run, the
 // engine's message of this statement after an earlier one, and a throwing
-// onRow. Then what each engine hands over typed, and how each reads a text
-// of more than one statement.
+// onRow. The same cases again through the StatementCache of SQLite and of
+// PostgreSQL, which must give what Run gives. Then what each engine hands
+// over typed, and how each reads a text of more than one statement.
 //
 // What a statement did is checked through each client library itself (the
 // Engine's Exec and Column), never through Run.
@@ -231,6 +232,55 @@ struct MysqlEngine {
     MYSQL* conn = nullptr;
 };
 
+// The SQLite and PostgreSQL engines running every statement through a
+// StatementCache instead, small enough that the cases evict as they go. Each
+// Close checks that the cache, destroyed, left no statement behind: SQLite
+// closes only a connection without statements, and the server lists none in
+// pg_prepared_statements.
+constexpr std::size_t kCachedStatements = 3;
+
+struct SqliteCacheEngine : SqliteEngine {
+    static constexpr const char* kName = "SQLiteCache";
+
+    ::testing::AssertionResult Open() {
+        if (auto opened = SqliteEngine::Open(); !opened) return opened;
+        cache.emplace(db, kCachedStatements);
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult Close() {
+        cache.reset();
+        return SqliteEngine::Close();
+    }
+    RunResult Run(const SqlStatement& st, const std::function<void(const Row&)>& onRow = {}) {
+        return cache->Run(st, onRow);
+    }
+
+    std::optional<sqlite::StatementCache> cache;
+};
+
+struct PostgresqlCacheEngine : PostgresqlEngine {
+    static constexpr const char* kName = "PostgreSQLCache";
+
+    ::testing::AssertionResult Open() {
+        if (auto opened = PostgresqlEngine::Open(); !opened) return opened;
+        cache.emplace(conn, kCachedStatements);
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult Close() {
+        cache.reset();
+        const std::vector<std::string> left = Column("SELECT name FROM pg_prepared_statements");
+        PostgresqlEngine::Close();
+        if (left.empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << left.size() << " statements still prepared, " << left.front() << " first";
+    }
+    RunResult Run(const SqlStatement& st, const std::function<void(const Row&)>& onRow = {}) {
+        return cache->Run(st, onRow);
+    }
+
+    std::optional<postgresql::StatementCache> cache;
+};
+
 template <class Engine>
 class RunOn : public ::testing::Test {
   protected:
@@ -268,7 +318,8 @@ struct EngineNames {
         return Engine::kName;
     }
 };
-using Engines = ::testing::Types<SqliteEngine, PostgresqlEngine, MysqlEngine>;
+using Engines = ::testing::Types<SqliteEngine, PostgresqlEngine, MysqlEngine, SqliteCacheEngine,
+                                 PostgresqlCacheEngine>;
 TYPED_TEST_SUITE(RunOn, Engines, EngineNames);
 
 constexpr Way kWays[] = {Way::Literal, Way::Parameters};
