@@ -481,8 +481,13 @@ struct StatementCache::Impl {
             // the refusal harmed nothing, and the next name is tried.
             if (res != nullptr && HasState(res, "42P05") && attempt < kNameAttempts &&
                 PQtransactionStatus(conn) == PQTRANS_IDLE) {
-                std::string next = NextName();
-                entry->name.swap(next);
+                try {
+                    entry->name = NextName();
+                } catch (...) {
+                    index.erase(KeyOf(*entry));
+                    kept.erase(entry);
+                    throw;
+                }
                 continue;
             }
             error = res == nullptr ? OneLine(PQerrorMessage(conn)) : ServerMessage(res);
