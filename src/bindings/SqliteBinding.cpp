@@ -91,7 +91,9 @@ int BindOne(sqlite3_stmt* stmt, int index, const SqlParameter& p, std::string& w
             rc = sqlite3_bind_int(stmt, index, p.text == "1");
             break;
         default:
-            why = " " + detail::TypeOutsideTheFour(p.type);
+            // Not " " + the reason: a C string + a std::string temporary
+            // draws a false -Wrestrict from GCC 12 at -O3.
+            why.assign(" ").append(detail::TypeOutsideTheFour(p.type));
             return SQLITE_MISMATCH;
     }
     if (rc != SQLITE_OK) why = std::string(": ") + sqlite3_errstr(rc);
@@ -100,38 +102,46 @@ int BindOne(sqlite3_stmt* stmt, int index, const SqlParameter& p, std::string& w
 
 // Column i of the row stmt stands on. The type is read first, and a value
 // is read only as what it is, so that no conversion invalidates the text.
+//
+// Read through sqlite3_column_value, which takes the connection's mutex once,
+// rather than sqlite3_column_type, _text and _bytes, which take it each: the
+// value it gives is "unprotected", safe to read only while nothing else uses
+// the connection, which StepToEnd makes sure of by holding that mutex while
+// it reads a row.
 RowValue ReadValue(sqlite3_stmt* stmt, int i) {
+    sqlite3_value* const value = sqlite3_column_value(stmt, i);
     RowValue v;
     const void* bytes = nullptr;
-    switch (sqlite3_column_type(stmt, i)) {
+    switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return v;
         case SQLITE_INTEGER:
             v.kind = RowValue::Kind::Integer;
-            v.integer = sqlite3_column_int64(stmt, i);
-            bytes = sqlite3_column_text(stmt, i);
+            v.integer = sqlite3_value_int64(value);
+            bytes = sqlite3_value_text(value);
             break;
         case SQLITE_FLOAT:
             v.kind = RowValue::Kind::Real;
-            v.real = sqlite3_column_double(stmt, i);
-            bytes = sqlite3_column_text(stmt, i);
+            v.real = sqlite3_value_double(value);
+            bytes = sqlite3_value_text(value);
             break;
         case SQLITE_BLOB:
             v.kind = RowValue::Kind::Text;
-            bytes = sqlite3_column_blob(stmt, i);
+            bytes = sqlite3_value_blob(value);
             // An empty blob has no pointer at all.
-            if (bytes == nullptr && sqlite3_column_bytes(stmt, i) == 0) return v;
+            if (bytes == nullptr && sqlite3_value_bytes(value) == 0) return v;
             break;
         default:
             v.kind = RowValue::Kind::Text;
-            bytes = sqlite3_column_text(stmt, i);
+            bytes = sqlite3_value_text(value);
             break;
     }
     // A value that is not NULL comes without its bytes only when SQLite ran
-    // out of memory converting it.
+    // out of memory converting it (the reset or finalize that ends the Run
+    // clears that state of the connection).
     if (bytes == nullptr) throw std::bad_alloc();
     v.text = std::string_view(static_cast<const char*>(bytes),
-                              static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+                              static_cast<std::size_t>(sqlite3_value_bytes(value)));
     return v;
 }
 
@@ -154,6 +164,23 @@ class KeepRowid {
     sqlite3_int64 before_;
 };
 
+// Holds the connection's mutex while the values of a row are read, so that
+// the unprotected values of ReadValue are read with nothing else using the
+// connection, and the sqlite3_column_value of each takes it again as a count
+// rather than as an atomic operation. Not held while onRow runs, which may
+// wait on another thread using the connection. sqlite3_db_mutex is null, and
+// entering it nothing, when SQLite does not serialize the connection.
+class HoldMutex {
+  public:
+    explicit HoldMutex(sqlite3* db) : mutex_(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex_); }
+    ~HoldMutex() { sqlite3_mutex_leave(mutex_); }
+    HoldMutex(const HoldMutex&) = delete;
+    HoldMutex& operator=(const HoldMutex&) = delete;
+
+  private:
+    sqlite3_mutex* mutex_;
+};
+
 // Finalizes the statement of a Run however the Run ends.
 struct Finalize {
     sqlite3_stmt* stmt;
@@ -174,9 +201,12 @@ void StepToEnd(sqlite3* db, sqlite3_stmt* stmt, const std::function<void(const R
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (!onRow) continue;
-        values.resize(static_cast<std::size_t>(sqlite3_column_count(stmt)));
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = ReadValue(stmt, static_cast<int>(i));
+        {
+            const HoldMutex hold(db);
+            values.resize(static_cast<std::size_t>(sqlite3_column_count(stmt)));
+            for (std::size_t i = 0; i < values.size(); ++i)
+                values[i] = ReadValue(stmt, static_cast<int>(i));
+        }
         onRow(Row(values));
     }
     if (rc != SQLITE_DONE) {
