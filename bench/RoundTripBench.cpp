@@ -185,17 +185,6 @@ void SqliteHandWritten(Sink& sink) {
     }
 }
 
-const tolvane::SqlStatement& Prebuilt() { static const SqlStatement st = BuildW1(SqlDialect::SQLite); return st; }
-RunResult SqliteCachePrebuilt(Sink& sink) { return g_sqlite.cache->Run(Prebuilt(), Reader(sink)); }
-RunResult SqliteCacheNoRows(Sink&) { return g_sqlite.cache->Run(Prebuilt()); }
-void SqliteHandNoRead(Sink&) {
-    sqlite3_stmt* stmt = g_sqlite.byHand;
-    sqlite3_reset(stmt);
-    sqlite3_bind_text(stmt, 1, W1Text().data(), static_cast<int>(W1Text().size()), SQLITE_STATIC);
-    sqlite3_bind_int64(stmt, 2, W1Number());
-    sqlite3_bind_text(stmt, 3, W1Pattern().data(), static_cast<int>(W1Pattern().size()), SQLITE_STATIC);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {}
-}
 RunResult SqliteRun(Sink& sink) {
     return sqlite::Run(g_sqlite.db, BuildW1(SqlDialect::SQLite), Reader(sink));
 }
@@ -342,9 +331,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("RoundTrip/SQLite/Cache", TimeWay, SqliteCache)->Unit(kUnit);
     benchmark::RegisterBenchmark("RoundTrip/SQLite/HandWritten", TimeHand, SqliteHandWritten)
         ->Unit(kUnit);
-    benchmark::RegisterBenchmark("X/CachePrebuilt", TimeWay, SqliteCachePrebuilt)->Unit(kUnit);
-    benchmark::RegisterBenchmark("X/CacheNoRows", TimeWay, SqliteCacheNoRows)->Unit(kUnit);
-    benchmark::RegisterBenchmark("X/HandNoRead", TimeHand, SqliteHandNoRead)->Unit(kUnit);
 
     if (SetUpPostgresql(why)) {
         if (!Agree("PostgreSQL", BuildW1(SqlDialect::PostgreSQL).text, kPostgresqlText,
