@@ -275,9 +275,12 @@ TOLVANE_API std::string CheckLiterals(const PGconn* conn, SqlDialect dialect);
 // (ParameterType): the server fixes the types of a prepared statement's
 // parameters, and the same text with the Number 42 (int4), 3000000000 (int8)
 // or 1.5 (numeric) compares as three statements would, so each is kept
-// apart, as Run sends each. At most capacity() statements are kept; a new one
-// beyond that evicts the one used longest ago. A capacity of 0 keeps none,
-// and Run is then postgresql::Run.
+// apart, as Run sends each. The key holds standard_conforming_strings as
+// well, as the server last reported it, which decides how Run reads the text
+// before anything is sent: a Run that finds its statement kept under the same
+// setting does not read the text again. At most capacity() statements are
+// kept; a new one beyond that evicts the one used longest ago. A capacity of
+// 0 keeps none, and Run is then postgresql::Run.
 //
 // Run takes what postgresql::Run takes but the connection, which the cache
 // holds, and gives the same RunResult: the same refusals with nothing sent

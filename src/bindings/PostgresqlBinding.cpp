@@ -130,26 +130,41 @@ std::string FailedBuild(const SqlStatement& statement) {
     return statement.error.empty() ? "the statement is empty (its build failed)" : statement.error;
 }
 
-// Why Run sends nothing of the statement, or "": the text read as
-// PostgreSQL reads it (see Run in the header).
-std::string Refusal(const PGconn* conn, const SqlStatement& statement) {
+// Why nothing of the statement can be sent whatever its text holds, or "".
+std::string TextRefusal(const SqlStatement& statement) {
     const std::string& text = statement.text;
     // A failed build's own reason says more than that it failed.
     if (text.empty()) return FailedBuild(statement);
     // libpq takes the text up to its first NUL; a raw piece (a custom
     // condition, a bDoNotTranslate value) can hold one.
     if (text.find('\0') != std::string::npos) return "the statement text holds a NUL byte";
-    // A server before 8.1 reports no standard_conforming_strings; every
-    // later one does, on by default since 9.1.
+    return "";
+}
+
+// Whether the session reads a backslash in '...' as an escape, as the server
+// last reported standard_conforming_strings. A server before 8.1 reports
+// none; every later one does, on by default since 9.1.
+bool BackslashEscapes(const PGconn* conn) {
     const char* strings = PQparameterStatus(conn, "standard_conforming_strings");
-    const detail::StatementShape shape = detail::ReadStatements(
-        text, detail::PostgresqlLexis(strings == nullptr || std::string_view(strings) != "off"));
+    return strings != nullptr && std::string_view(strings) == "off";
+}
+
+// Why Run sends nothing of a text that TextRefusal lets through, or "": the
+// text read as PostgreSQL reads it (see Run in the header).
+std::string ShapeRefusal(const SqlStatement& statement, bool backslashEscapes) {
+    const detail::StatementShape shape =
+        detail::ReadStatements(statement.text, detail::PostgresqlLexis(!backslashEscapes));
     if (shape.count == detail::StatementShape::Count::None) return "the text holds no statement";
     if (shape.count == detail::StatementShape::Count::More)
         return "the text goes on after its first statement";
     if (shape.highestPlaceholder != statement.parameters.size())
         return detail::CountMismatch(statement.parameters.size(), shape.highestPlaceholder);
     return "";
+}
+
+std::string Refusal(const PGconn* conn, const SqlStatement& statement) {
+    std::string why = TextRefusal(statement);
+    return why.empty() ? ShapeRefusal(statement, BackslashEscapes(conn)) : why;
 }
 
 // Reads the result of a statement into result, handing its rows to onRow,
@@ -339,14 +354,20 @@ namespace {
 // Numbers the caches of the process, for the names of their statements.
 std::atomic<std::uint64_t> g_caches{0};
 
-// What a statement is kept by: its text and the types of its parameters.
+// What a statement is kept by: its text, how the session read it
+// (backslashEscapes: standard_conforming_strings off, under which Run reads
+// another shape into some texts), and the types of its parameters. A text
+// kept was read once, under that setting, as one statement whose highest
+// placeholder is the count of its types; a Run that finds it need not read
+// it again.
 struct Key {
     std::string_view text;
+    bool backslashEscapes;
     std::span<const Oid> types;
 };
 struct KeyHash {
     std::size_t operator()(const Key& k) const noexcept {
-        std::size_t h = std::hash<std::string_view>{}(k.text);
+        std::size_t h = std::hash<std::string_view>{}(k.text) ^ k.backslashEscapes;
         for (const Oid t : k.types)
             h = (h ^ t) * 1099511628211u;
         return h;
@@ -354,7 +375,7 @@ struct KeyHash {
 };
 struct KeyEqual {
     bool operator()(const Key& a, const Key& b) const noexcept {
-        return a.text == b.text &&
+        return a.backslashEscapes == b.backslashEscapes && a.text == b.text &&
                std::equal(a.types.begin(), a.types.end(), b.types.begin(), b.types.end());
     }
 };
@@ -422,9 +443,10 @@ constexpr int kNameAttempts = 4;
 // allocates nothing and keeps the entry) until the server has deallocated it.
 struct StatementCache::Impl {
     struct Entry {
-        Entry(const std::string& t, std::span<const Oid> ts, std::string n)
-            : text(t), types(ts.begin(), ts.end()), name(std::move(n)) {}
+        Entry(const std::string& t, bool escapes, std::span<const Oid> ts, std::string n)
+            : text(t), backslashEscapes(escapes), types(ts.begin(), ts.end()), name(std::move(n)) {}
         std::string text;
+        bool backslashEscapes;
         std::vector<Oid> types;
         std::string name;
     };
@@ -439,7 +461,7 @@ struct StatementCache::Impl {
     std::string NextName() {
         return "tolvane_" + std::to_string(number) + "_" + std::to_string(++named);
     }
-    static Key KeyOf(const Entry& e) noexcept { return Key{e.text, e.types}; }
+    static Key KeyOf(const Entry& e) noexcept { return Key{e.text, e.backslashEscapes, e.types}; }
 
     void Evict(List::iterator entry) noexcept {
         index.erase(KeyOf(*entry));
@@ -459,12 +481,12 @@ struct StatementCache::Impl {
     // A new entry for the statement, prepared on the server and kept as the
     // one used last; on a failure of the server, nothing is kept and the
     // reason is in `error`.
-    bool Prepare(const SqlStatement& statement, const Parameters& p, List::iterator& entry,
-                 std::string& error) {
+    bool Prepare(const SqlStatement& statement, bool backslashEscapes, const Parameters& p,
+                 List::iterator& entry, std::string& error) {
         // What the cache keeps of the statement first, so that running out
         // of memory leaves nothing prepared and the cache as it was.
         const std::span<const Oid> types(p.types(), static_cast<std::size_t>(p.count()));
-        kept.emplace_front(statement.text, types, NextName());
+        kept.emplace_front(statement.text, backslashEscapes, types, NextName());
         entry = kept.begin();
         try {
             index.emplace(KeyOf(*entry), entry);
@@ -531,23 +553,27 @@ RunResult StatementCache::Run(const SqlStatement& statement,
         return result;
     }
     Impl& c = *impl_;
-    result.error = Refusal(c.conn, statement);
+    result.error = TextRefusal(statement);
     if (!result.error.empty()) return result;
+    const bool escapes = BackslashEscapes(c.conn);
     const Parameters p(statement);
-    if (!p.ok()) {
-        result.error = p.error();
-        return result;
-    }
     // What an earlier Run evicted inside a transaction block.
     c.Flush();
+    const std::span<const Oid> types(p.types(), static_cast<std::size_t>(p.count()));
+    const auto found =
+        c.capacity == 0 ? c.index.end() : c.index.find(Key{statement.text, escapes, types});
+    // Refused as Run refuses: the shape of a text found was read when it was
+    // kept.
+    if (found == c.index.end()) result.error = ShapeRefusal(statement, escapes);
+    if (result.error.empty() && !p.ok()) result.error = p.error();
+    if (!result.error.empty()) return result;
     if (c.capacity == 0) {
         ++c.misses;
         return postgresql::Run(c.conn, statement, onRow);
     }
-    const std::span<const Oid> types(p.types(), static_cast<std::size_t>(p.count()));
     Impl::List::iterator entry;
     PGresult* res = nullptr;
-    if (const auto found = c.index.find(Key{statement.text, types}); found != c.index.end()) {
+    if (found != c.index.end()) {
         entry = found->second;
         c.kept.splice(c.kept.begin(), c.kept, entry);
         ++c.hits;
@@ -562,13 +588,13 @@ RunResult StatementCache::Run(const SqlStatement& statement,
             if (again) {
                 PQclear(res);
                 res = nullptr;
-                if (!c.Prepare(statement, p, entry, result.error)) return result;
+                if (!c.Prepare(statement, escapes, p, entry, result.error)) return result;
                 res = c.Execute(*entry, p);
             }
         }
     } else {
         ++c.misses;
-        if (!c.Prepare(statement, p, entry, result.error)) return result;
+        if (!c.Prepare(statement, escapes, p, entry, result.error)) return result;
         res = c.Execute(*entry, p);
     }
     if (res == nullptr) {
