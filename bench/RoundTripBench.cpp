@@ -8,6 +8,8 @@
 //                 the server parses and plans each time)
 //   /Cache        fill + build + StatementCache::Run: prepared once, then
 //                 reset, rebound and run
+//   /CacheBuilt   StatementCache::Run of a statement built once beforehand:
+//                 the cache's own part, without the builder
 //   /HandWritten  no builder: the statement written and prepared once by
 //                 hand, its values bound straight from the inputs
 //                 (sqlite3_reset, sqlite3_bind_*, sqlite3_step;
@@ -185,6 +187,15 @@ void SqliteHandWritten(Sink& sink) {
     }
 }
 
+// The cache's own part: the statement built once, beforehand.
+const SqlStatement& SqliteBuilt() {
+    static const SqlStatement st = BuildW1(SqlDialect::SQLite);
+    return st;
+}
+RunResult SqliteCacheBuilt(Sink& sink) {
+    return g_sqlite.cache->Run(SqliteBuilt(), Reader(sink));
+}
+
 RunResult SqliteRun(Sink& sink) {
     return sqlite::Run(g_sqlite.db, BuildW1(SqlDialect::SQLite), Reader(sink));
 }
@@ -242,6 +253,14 @@ void PostgresqlHandWritten(Sink& sink) {
             sink.Value(PQgetvalue(res, r, c), static_cast<std::size_t>(PQgetlength(res, r, c)));
     }
     PQclear(res);
+}
+
+const SqlStatement& PostgresqlBuilt() {
+    static const SqlStatement st = BuildW1(SqlDialect::PostgreSQL);
+    return st;
+}
+RunResult PostgresqlCacheBuilt(Sink& sink) {
+    return g_postgresql.cache->Run(PostgresqlBuilt(), Reader(sink));
 }
 
 RunResult PostgresqlRun(Sink& sink) {
@@ -329,6 +348,8 @@ int main(int argc, char** argv) {
     constexpr auto kUnit = benchmark::kMicrosecond;
     benchmark::RegisterBenchmark("RoundTrip/SQLite/Run", TimeWay, SqliteRun)->Unit(kUnit);
     benchmark::RegisterBenchmark("RoundTrip/SQLite/Cache", TimeWay, SqliteCache)->Unit(kUnit);
+    benchmark::RegisterBenchmark("RoundTrip/SQLite/CacheBuilt", TimeWay, SqliteCacheBuilt)
+        ->Unit(kUnit);
     benchmark::RegisterBenchmark("RoundTrip/SQLite/HandWritten", TimeHand, SqliteHandWritten)
         ->Unit(kUnit);
 
@@ -342,6 +363,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("RoundTrip/PostgreSQL/Run", TimeWay, PostgresqlRun)
             ->Unit(kUnit);
         benchmark::RegisterBenchmark("RoundTrip/PostgreSQL/Cache", TimeWay, PostgresqlCache)
+            ->Unit(kUnit);
+        benchmark::RegisterBenchmark("RoundTrip/PostgreSQL/CacheBuilt", TimeWay,
+                                     PostgresqlCacheBuilt)
             ->Unit(kUnit);
         benchmark::RegisterBenchmark("RoundTrip/PostgreSQL/HandWritten", TimeHand,
                                      PostgresqlHandWritten)

@@ -158,8 +158,11 @@ for (const [id, where, handText] of roundTripEngines) {
   const hand = roundTrip(`RoundTrip/${id}/HandWritten`);
   const cache = roundTrip(`RoundTrip/${id}/Cache`);
   const each = roundTrip(`RoundTrip/${id}/Run`);
+  const built = roundTrip(`RoundTrip/${id}/CacheBuilt`);
   atMost(`W1 round trip, ${where}: StatementCache::Run`, time(cache.ns), handText, time(hand.ns),
     cache.ns / hand.ns, 1.05);
+  info(`W1 round trip, ${where}: StatementCache::Run, built before`, time(built.ns), handText,
+    time(hand.ns), built.ns / hand.ns);
   info(`W1 round trip, ${where}: Run (prepares each time)`, time(each.ns), handText, time(hand.ns),
     each.ns / hand.ns);
 }
@@ -214,9 +217,13 @@ out.push(`- Peer: ${peerName} under Node.js ${peer.node}, toString() of a query 
   const rows = roundTrip('RoundTrip/SQLite/HandWritten').rows;
   const cacheShare = roundTripEngines.map(([id]) => `${id} ` +
     `${times(roundTrip(`RoundTrip/${id}/Cache`).ns / roundTrip(`RoundTrip/${id}/Run`).ns)}`);
+  const roundTripRepetitions = Math.max(...roundtrip.benchmarks.map((b) => b.repetitions || 1));
   out.push(`- Round trips: fill + build with parameters + run of W1, ${rows} rows of five ` +
-    `columns read as text; the hand-written way binds the values straight from the inputs. ` +
-    `The cache's time against Run's: ${cacheShare.join(', ')}.` +
-    (postgresqlContext === 'started' ? '' : ` PostgreSQL left out: ${postgresqlContext}.`));
+    `columns read as text, best of ${roundTripRepetitions} short interleaved repetitions; the ` +
+    `hand-written way binds the values straight from the inputs, and "built before" runs a ` +
+    `statement built once, the cache's own part. The cache's time against Run's: ` +
+    `${cacheShare.join(', ')}.` +
+    (postgresqlContext === 'started' ? '' :
+      ` PostgreSQL left out: ${postgresqlContext.replace(/^skipped: /, '')}.`));
 }
 process.stdout.write(`${out.join('\n')}\n`);
