@@ -420,8 +420,8 @@ RunResult StatementCache::Run(const SqlStatement& statement,
         c.Trim();
     }
     entry->running = true;
-    // From here on the cache allocates nothing; the entry goes back however
-    // the Run ends.
+    // From here on the cache's bookkeeping allocates nothing; the entry goes
+    // back however the Run ends.
     struct Release {
         Impl& cache;
         Impl::List::iterator entry;
