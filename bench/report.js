@@ -2,6 +2,7 @@
 // bench/run writes into a directory:
 //
 //   builders.json  Google Benchmark output (every repetition)
+//   roundtrip.json tolvane-bench-roundtrip output (every repetition)
 //   memory.json    tolvane-bench-memory output
 //   peer.json      bench/peers/peer.js output
 //
@@ -21,6 +22,7 @@ const read = (name) =>
   JSON.parse(fs.readFileSync(path.join(dir, name), 'utf8').replace(/:\s*-?nan\b/gi, ': null'));
 
 const builders = read('builders.json');
+const roundtrip = read('roundtrip.json');
 const memory = read('memory.json');
 const peer = read('peer.json');
 
@@ -28,19 +30,23 @@ const NS_PER = { ns: 1, us: 1e3, ms: 1e6, s: 1e9 };
 // The best repetition of each benchmark: on a shared machine noise only adds
 // time, so the fastest of several interleaved repetitions is the steadiest
 // figure for a ratio.
-const runs = new Map();
-for (const b of builders.benchmarks) {
-  if (b.run_type === 'aggregate') continue;
-  const name = b.run_name || b.name;
-  const ns = b.real_time * NS_PER[b.time_unit];
-  const known = runs.get(name);
-  if (!known || ns < known.ns) runs.set(name, { ns, entries: b.entries, bytes: b.bytes });
+function best(results, file) {
+  const runs = new Map();
+  for (const b of results.benchmarks) {
+    if (b.run_type === 'aggregate') continue;
+    const name = b.run_name || b.name;
+    const ns = b.real_time * NS_PER[b.time_unit];
+    const known = runs.get(name);
+    if (!known || ns < known.ns) runs.set(name, { ns, entries: b.entries, bytes: b.bytes, rows: b.rows });
+  }
+  return (name) => {
+    const r = runs.get(name);
+    if (!r) throw new Error(`no result for ${name} in ${file}`);
+    return r;
+  };
 }
-function run(name) {
-  const r = runs.get(name);
-  if (!r) throw new Error(`no result for ${name} in builders.json`);
-  return r;
-}
+const run = best(builders, 'builders.json');
+const roundTrip = best(roundtrip, 'roundtrip.json');
 
 function time(ns) {
   if (ns < 1e3) return `${ns.toFixed(0)} ns`;
@@ -141,6 +147,26 @@ for (const [label, id] of [['W1', 'W1x'], ['W2', 'W2'], ['W3', 'W3'], ['W4', 'W4
     perEntry(b), a / b, 1.3);
 }
 
+// The round trip of W1: fill + build + StatementCache::Run against a
+// hand-written prepared statement that is reset, bound and run; fill + build
+// + Run, which prepares each time, for context.
+const roundTripEngines = [['SQLite', 'SQLite in memory', 'hand-written cached sqlite3_stmt']];
+const postgresqlContext = (roundtrip.context && roundtrip.context.postgresql) || 'not run';
+if (postgresqlContext === 'started')
+  roundTripEngines.push(['PostgreSQL', 'PostgreSQL, loopback', 'hand-written PQexecPrepared']);
+for (const [id, where, handText] of roundTripEngines) {
+  const hand = roundTrip(`RoundTrip/${id}/HandWritten`);
+  const cache = roundTrip(`RoundTrip/${id}/Cache`);
+  const each = roundTrip(`RoundTrip/${id}/Run`);
+  const built = roundTrip(`RoundTrip/${id}/CacheBuilt`);
+  atMost(`W1 round trip, ${where}: StatementCache::Run`, time(cache.ns), handText, time(hand.ns),
+    cache.ns / hand.ns, 1.05);
+  info(`W1 round trip, ${where}: StatementCache::Run, built before`, time(built.ns), handText,
+    time(hand.ns), built.ns / hand.ns);
+  info(`W1 round trip, ${where}: Run (prepares each time)`, time(each.ns), handText, time(hand.ns),
+    each.ns / hand.ns);
+}
+
 // Memory: the peak while filling against the stored bytes plus 64 bytes an entry.
 for (const id of ['W2', 'W4']) {
   const m = memory[id];
@@ -187,4 +213,17 @@ out.push(`- Heap while building, statement included: W2 ${mib(memory.W2.peakBuil
   `W4 ${mib(memory.W4.held)}.`);
 out.push(`- Peer: ${peerName} under Node.js ${peer.node}, toString() of a query filled ` +
   `beforehand; W2 as 32,766 one-column rows, knex's fast form of the same values.`);
+{
+  const rows = roundTrip('RoundTrip/SQLite/HandWritten').rows;
+  const cacheShare = roundTripEngines.map(([id]) => `${id} ` +
+    `${times(roundTrip(`RoundTrip/${id}/Cache`).ns / roundTrip(`RoundTrip/${id}/Run`).ns)}`);
+  const roundTripRepetitions = Math.max(...roundtrip.benchmarks.map((b) => b.repetitions || 1));
+  out.push(`- Round trips: fill + build with parameters + run of W1, ${rows} rows of five ` +
+    `columns read as text, best of ${roundTripRepetitions} short interleaved repetitions; the ` +
+    `hand-written way binds the values straight from the inputs, and "built before" runs a ` +
+    `statement built once, the cache's own part. The cache's time against Run's: ` +
+    `${cacheShare.join(', ')}.` +
+    (postgresqlContext === 'started' ? '' :
+      ` PostgreSQL left out: ${postgresqlContext.replace(/^skipped: /, '')}.`));
+}
 process.stdout.write(`${out.join('\n')}\n`);

@@ -1,7 +1,8 @@
 // Runs a statement built with parameters on PostgreSQL through libpq: the
 // arrays that PQexecParams, PQprepare, PQexecPrepared and PQsendQueryParams
-// take for a SqlStatement, one call that sends it (ExecParams), and one that
-// runs it and reads its rows (Run).
+// take for a SqlStatement, one call that sends it (ExecParams), one that
+// runs it and reads its rows (Run), and a StatementCache whose Run keeps
+// each statement prepared on the server for the next build of its text.
 //
 //   clsSELECT sel;
 //   sel.AddTable("people");
@@ -51,7 +52,10 @@
 
 #include <libpq-fe.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,5 +267,110 @@ TOLVANE_API RunResult Run(PGconn* conn, const SqlStatement& statement,
 // ..., whose qualified SET column PostgreSQL refuses, and the booleans 1 and
 // 0, which a boolean column refuses. Never throws but std::bad_alloc.
 TOLVANE_API std::string CheckLiterals(const PGconn* conn, SqlDialect dialect);
+
+// Runs statements as Run does, keeping each one prepared on the server
+// (PQprepare, then PQexecPrepared) for the next Run of the same text: a
+// program that builds its statements anew each time (BuildXWithParameters of
+// the same shape gives the same text) has the server parse and plan each
+// text once.
+//
+//   tolvane::postgresql::StatementCache cache(conn, 32);   // at most 32 kept
+//   const RunResult r = cache.Run(upd.BuildUPDATEWithParameters(SqlDialect::PostgreSQL));
+//
+// Keyed by the text and the types its parameters are sent with
+// (ParameterType): the server fixes the types of a prepared statement's
+// parameters, and the same text with the Number 42 (int4), 3000000000 (int8)
+// or 1.5 (numeric) compares as three statements would, so each is kept
+// apart, as Run sends each. The key holds standard_conforming_strings as
+// well, as the server last reported it, which decides how Run reads the text
+// before anything is sent: a Run that finds its statement kept under the same
+// setting does not read the text again. At most capacity() statements are
+// kept; a new one beyond that evicts the one used longest ago. A capacity of
+// 0 keeps none, and Run is then postgresql::Run.
+//
+// Run takes what postgresql::Run takes but the connection, which the cache
+// holds, and gives the same RunResult: the same refusals with nothing sent
+// (a failed build with its reason, a NUL byte, the counts of parameters and
+// placeholders, a text of two statements or of none, which are never
+// cached), the server's message of this statement, never an older one, and
+// its changes. Only a text that the server prepared is kept; a statement that
+// fails when it runs (a duplicate key) stays kept.
+//
+// A kept statement that the server can no longer run as prepared is
+// prepared again and run once more, when nothing is lost by that:
+//   - "cached plan must not change result type" (SQLSTATE 0A000), after an
+//     ALTER TABLE changed the columns of a SELECT *;
+//   - "prepared statement ... does not exist" (26000), after DEALLOCATE ALL,
+//     DISCARD ALL or a PQreset of the connection.
+// The server refuses these before it runs anything, so outside a transaction
+// block the second attempt is the statement's only run. Inside one the
+// refusal has aborted the block: the RunResult is the server's message, and
+// the statement is prepared again by the first Run after the block.
+//
+// Names: every server-side statement is named tolvane_<cache>_<n>, <cache>
+// numbering the caches of the process and <n> the statements of a cache, so
+// that two caches on one connection never share a name, and no name is used
+// twice by a cache. Should a name be taken already (a statement the program
+// prepared itself under it), the next is used. Names beginning with tolvane_
+// are best left to the caches.
+//
+// Evicted statements, and every statement at Clear and destruction, are
+// deallocated on the server at once when the session allows it: DEALLOCATE,
+// which fails inside a transaction block when the name is missing and would
+// abort the block, is sent only outside one (with a libpq that has
+// PQclosePrepared, which does not fail, at any time but in the middle of a
+// command). The rest wait for the next Run that finds the session so, or for
+// Clear. What is still not deallocated when the cache is destroyed stays
+// prepared until the session ends.
+//
+// Thread-compatible, as the PGconn it wraps: one thread at a time may call a
+// cache, and only while no other thread uses the connection. Caches on
+// different connections are independent, and may be created in different
+// threads at once.
+//
+// The cache must be destroyed before PQfinish of its connection, as its
+// destructor deallocates on it.
+//
+// Out of memory: what the cache keeps of a statement (its text, its types,
+// its name, an entry of its index) is allocated before anything is sent to
+// the server; when that throws std::bad_alloc, nothing was prepared and the
+// cache is as it was. libpq's own lack of memory is an error of the
+// RunResult, as in Run. Throws only std::bad_alloc and what onRow throws.
+class TOLVANE_API StatementCache {
+  public:
+    static constexpr std::size_t kDefaultCapacity = 64;
+
+    // A cache of statements of conn, which must stay open while the cache
+    // lives. A null conn makes every Run fail with "no connection".
+    explicit StatementCache(PGconn* conn, std::size_t capacity = kDefaultCapacity);
+    ~StatementCache();
+    // A moved-from cache holds nothing, and runs nothing: every Run fails as
+    // with a null conn.
+    StatementCache(StatementCache&& other) noexcept;
+    StatementCache& operator=(StatementCache&& other) noexcept;
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    RunResult Run(const SqlStatement& statement, const std::function<void(const Row&)>& onRow = {});
+
+    // Forgets every statement kept and deallocates them on the server, at
+    // once or, inside a transaction block, later (see above).
+    void Clear() noexcept;
+
+    PGconn* connection() const noexcept;
+    std::size_t capacity() const noexcept;
+    // The statements kept now, never more than capacity().
+    std::size_t size() const noexcept;
+    // Runs that found their statement prepared, and Runs that prepared it (a
+    // prepare the server refused included); refusals before anything is
+    // sent count as neither. A statement prepared again after the server
+    // dropped it counts as the hit that found it.
+    std::uint64_t hits() const noexcept;
+    std::uint64_t misses() const noexcept;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace tolvane::postgresql

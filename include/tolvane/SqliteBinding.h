@@ -22,6 +22,12 @@
 //   });
 //   if (!r) ...                                  // r.error says why
 //
+// and a StatementCache runs it the same way, keeping the prepared statement
+// for the next build of the same text:
+//
+//   tolvane::sqlite::StatementCache cache(db, 32);
+//   const RunResult r = cache.Run(st, [&](const Row& row) { ... });
+//
 // Errors, the same for every binding helper: no helper throws for what a
 // statement holds (only std::bad_alloc, when memory runs out). Each reports a
 // failure the way its client library does: tolvane::sqlite with a result
@@ -34,7 +40,10 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "RunResult.h"
@@ -169,5 +178,97 @@ TOLVANE_API int Prepare(sqlite3* db, const SqlStatement& statement, sqlite3_stmt
 // Throws only std::bad_alloc, when memory runs out, and what onRow throws.
 TOLVANE_API RunResult Run(sqlite3* db, const SqlStatement& statement,
                           const std::function<void(const Row&)>& onRow = {});
+
+// Runs statements as Run does, keeping each prepared statement for the next
+// Run of the same text: a program that builds its statements anew each time
+// (BuildXWithParameters of the same shape gives the same text) prepares each
+// text once, and then only resets, rebinds and steps it.
+//
+//   tolvane::sqlite::StatementCache cache(db, 32);   // at most 32 kept
+//   for (const Order& o : orders) {
+//       clsSELECT sel;
+//       ...
+//       const RunResult r = cache.Run(sel.BuildSELECTWithParameters(SqlDialect::SQLite),
+//                                     [&](const Row& row) { ... });
+//   }
+//
+// Keyed by the statement's text alone: SQLite prepares a text the same
+// whatever values are bound to it. At most capacity() statements are kept;
+// a new one beyond that finalizes the one used longest ago. A capacity of 0
+// keeps none, and Run is then sqlite::Run.
+//
+// Run takes what sqlite::Run takes but the connection, which the cache
+// holds, and gives the same RunResult: the same refusals with nothing run
+// (a failed build with its reason, the counts of parameters and
+// placeholders, a text of two statements or of none, which are never
+// cached), the engine's message of this statement, never an older one, and
+// its changes and lastInsertId. Only a text that prepared is kept; a
+// statement that fails when it steps (a constraint, a locked database) stays
+// kept, as nothing is wrong with the statement itself. After every Run the
+// statement is reset and its bindings cleared, also when onRow throws, so a
+// kept statement holds no lock, no open read and no copy of a value.
+//
+// A statement prepared with sqlite3_prepare_v3 prepares itself again when
+// the schema changes (ALTER TABLE, DROP and CREATE of a table or index):
+// a kept SELECT * gives the columns the table has now.
+//
+// onRow may run statements through the same cache, the text being stepped
+// included: a Run of a text whose kept statement is in the middle of its own
+// Run prepares a statement of its own for that Run and finalizes it, and a
+// statement in use is never finalized under its Run (Clear and eviction
+// leave it to the end of that Run).
+//
+// Thread-compatible, as the connection it wraps: one thread at a time may
+// call a cache, and only while no other thread uses the connection (a
+// connection opened SQLITE_OPEN_FULLMUTEX serializes the calls themselves,
+// not the steps of a statement of two threads). Caches on different
+// connections are independent.
+//
+// The cache must be destroyed before its connection is closed:
+// sqlite3_close refuses a connection with statements (SQLITE_BUSY), and
+// sqlite3_close_v2 keeps it open until they are finalized. Destroying or
+// clearing the cache finalizes every statement it holds.
+//
+// Out of memory: what the cache keeps of a statement (a copy of its text,
+// an entry of its index) is allocated before the Run changes anything it
+// holds; when that throws std::bad_alloc, the statement just prepared is
+// finalized and the cache is as it was before the call. SQLite's own lack of
+// memory is an error of the RunResult ("out of memory"), as in Run.
+// Throws only std::bad_alloc and what onRow throws.
+class TOLVANE_API StatementCache {
+  public:
+    static constexpr std::size_t kDefaultCapacity = 64;
+
+    // A cache of statements of db, which must stay open while the cache
+    // lives. A null db makes every Run fail with "no database connection
+    // (db is null)".
+    explicit StatementCache(sqlite3* db, std::size_t capacity = kDefaultCapacity);
+    ~StatementCache();
+    // A moved-from cache holds nothing, and runs nothing: every Run fails as
+    // with a null db.
+    StatementCache(StatementCache&& other) noexcept;
+    StatementCache& operator=(StatementCache&& other) noexcept;
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    RunResult Run(const SqlStatement& statement, const std::function<void(const Row&)>& onRow = {});
+
+    // Finalizes every statement kept (one in use, at the end of its Run).
+    void Clear() noexcept;
+
+    sqlite3* connection() const noexcept;
+    std::size_t capacity() const noexcept;
+    // The statements kept now, never more than capacity() between Runs.
+    std::size_t size() const noexcept;
+    // Runs that found their text prepared, and Runs that prepared it (a
+    // prepare that failed included); refusals before anything is prepared
+    // count as neither.
+    std::uint64_t hits() const noexcept;
+    std::uint64_t misses() const noexcept;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace tolvane::sqlite

@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <list>
 #include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "Reasons.h"
@@ -88,7 +91,9 @@ int BindOne(sqlite3_stmt* stmt, int index, const SqlParameter& p, std::string& w
             rc = sqlite3_bind_int(stmt, index, p.text == "1");
             break;
         default:
-            why = " " + detail::TypeOutsideTheFour(p.type);
+            // Not " " + the reason: a C string + a std::string temporary
+            // draws a false -Wrestrict from GCC 12 at -O3.
+            why.assign(" ").append(detail::TypeOutsideTheFour(p.type));
             return SQLITE_MISMATCH;
     }
     if (rc != SQLITE_OK) why = std::string(": ") + sqlite3_errstr(rc);
@@ -97,63 +102,157 @@ int BindOne(sqlite3_stmt* stmt, int index, const SqlParameter& p, std::string& w
 
 // Column i of the row stmt stands on. The type is read first, and a value
 // is read only as what it is, so that no conversion invalidates the text.
+//
+// Read through sqlite3_column_value, which takes the connection's mutex once,
+// rather than sqlite3_column_type, _text and _bytes, which take it each: the
+// value it gives is "unprotected", safe to read only while nothing else uses
+// the connection, which StepToEnd makes sure of by holding that mutex while
+// it reads a row.
 RowValue ReadValue(sqlite3_stmt* stmt, int i) {
+    sqlite3_value* const value = sqlite3_column_value(stmt, i);
     RowValue v;
     const void* bytes = nullptr;
-    switch (sqlite3_column_type(stmt, i)) {
+    switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return v;
         case SQLITE_INTEGER:
             v.kind = RowValue::Kind::Integer;
-            v.integer = sqlite3_column_int64(stmt, i);
-            bytes = sqlite3_column_text(stmt, i);
+            v.integer = sqlite3_value_int64(value);
+            bytes = sqlite3_value_text(value);
             break;
         case SQLITE_FLOAT:
             v.kind = RowValue::Kind::Real;
-            v.real = sqlite3_column_double(stmt, i);
-            bytes = sqlite3_column_text(stmt, i);
+            v.real = sqlite3_value_double(value);
+            bytes = sqlite3_value_text(value);
             break;
         case SQLITE_BLOB:
             v.kind = RowValue::Kind::Text;
-            bytes = sqlite3_column_blob(stmt, i);
+            bytes = sqlite3_value_blob(value);
             // An empty blob has no pointer at all.
-            if (bytes == nullptr && sqlite3_column_bytes(stmt, i) == 0) return v;
+            if (bytes == nullptr && sqlite3_value_bytes(value) == 0) return v;
             break;
         default:
             v.kind = RowValue::Kind::Text;
-            bytes = sqlite3_column_text(stmt, i);
+            bytes = sqlite3_value_text(value);
             break;
     }
     // A value that is not NULL comes without its bytes only when SQLite ran
-    // out of memory converting it.
+    // out of memory converting it (the reset or finalize that ends the Run
+    // clears that state of the connection).
     if (bytes == nullptr) throw std::bad_alloc();
     v.text = std::string_view(static_cast<const char*>(bytes),
-                              static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+                              static_cast<std::size_t>(sqlite3_value_bytes(value)));
     return v;
 }
 
-// Finalizes the statement of a Run however the Run ends, and gives the
-// connection back its last inserted rowid when this statement inserted
-// none: Run sets it to 0 first, to tell a rowid of this statement from one
-// left by an earlier one.
-class Finish {
+// Keeps the connection's last inserted rowid through the steps of one
+// statement when that statement inserts none: Run sets it to 0 first, to
+// tell a rowid of this statement from one left by an earlier one.
+class KeepRowid {
   public:
-    Finish(sqlite3* db, sqlite3_stmt* stmt)
-        : db_(db), stmt_(stmt), rowidBefore_(sqlite3_last_insert_rowid(db)) {
+    explicit KeepRowid(sqlite3* db) : db_(db), before_(sqlite3_last_insert_rowid(db)) {
         sqlite3_set_last_insert_rowid(db_, 0);
     }
-    ~Finish() {
-        sqlite3_finalize(stmt_);
-        if (sqlite3_last_insert_rowid(db_) == 0) sqlite3_set_last_insert_rowid(db_, rowidBefore_);
+    ~KeepRowid() {
+        if (sqlite3_last_insert_rowid(db_) == 0) sqlite3_set_last_insert_rowid(db_, before_);
     }
-    Finish(const Finish&) = delete;
-    Finish& operator=(const Finish&) = delete;
+    KeepRowid(const KeepRowid&) = delete;
+    KeepRowid& operator=(const KeepRowid&) = delete;
 
   private:
     sqlite3* db_;
-    sqlite3_stmt* stmt_;
-    sqlite3_int64 rowidBefore_;
+    sqlite3_int64 before_;
 };
+
+// Holds the connection's mutex while the values of a row are read, so that
+// the unprotected values of ReadValue are read with nothing else using the
+// connection, and the sqlite3_column_value of each takes it again as a count
+// rather than as an atomic operation. Not held while onRow runs, which may
+// wait on another thread using the connection. sqlite3_db_mutex is null, and
+// entering it nothing, when SQLite does not serialize the connection.
+class HoldMutex {
+  public:
+    explicit HoldMutex(sqlite3* db) : mutex_(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex_); }
+    ~HoldMutex() { sqlite3_mutex_leave(mutex_); }
+    HoldMutex(const HoldMutex&) = delete;
+    HoldMutex& operator=(const HoldMutex&) = delete;
+
+  private:
+    sqlite3_mutex* mutex_;
+};
+
+// Finalizes the statement of a Run however the Run ends.
+struct Finalize {
+    sqlite3_stmt* stmt;
+    ~Finalize() { sqlite3_finalize(stmt); }
+};
+
+// Steps a prepared and bound statement to its end, handing every row to
+// onRow, and writes what it did into result: the engine's message right
+// after the failing step, or its changes and rowid.
+void StepToEnd(sqlite3* db, sqlite3_stmt* stmt, const std::function<void(const Row&)>& onRow,
+               RunResult& result) {
+    // sqlite3_changes64 keeps the count of the last INSERT, UPDATE or DELETE
+    // through every other statement; the total moves only when this one
+    // changes rows.
+    const sqlite3_int64 totalBefore = sqlite3_total_changes64(db);
+    const KeepRowid rowid(db);
+    std::vector<RowValue> values;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!onRow) continue;
+        {
+            const HoldMutex hold(db);
+            values.resize(static_cast<std::size_t>(sqlite3_column_count(stmt)));
+            for (std::size_t i = 0; i < values.size(); ++i)
+                values[i] = ReadValue(stmt, static_cast<int>(i));
+        }
+        onRow(Row(values));
+    }
+    if (rc != SQLITE_DONE) {
+        result.error = sqlite3_errmsg(db);
+        return;
+    }
+    if (sqlite3_total_changes64(db) != totalBefore) result.changes = sqlite3_changes64(db);
+    result.lastInsertId = sqlite3_last_insert_rowid(db);
+}
+
+// Prepares statement.text, which must not be empty, as exactly one SQL
+// statement with sqlite3_prepare_v3 and its flags; binds nothing. On
+// SQLITE_OK *stmt is the statement, else null with the reason in *error.
+int Compile(sqlite3* db, const SqlStatement& statement, unsigned flags, sqlite3_stmt** stmt,
+            std::string* error) {
+    *stmt = nullptr;
+    const std::string& text = statement.text;
+    // sqlite3_prepare_v3 takes the length as an int; a longer text could not
+    // be prepared whole.
+    if (text.size() > static_cast<std::size_t>(INT32_MAX))
+        return Fail(error, SQLITE_TOOBIG, "the statement text is longer than 2 GiB");
+    sqlite3_stmt* prepared = nullptr;
+    const char* tail = nullptr;
+    const int rc =
+        sqlite3_prepare_v3(db, text.data(), static_cast<int>(text.size()), flags, &prepared, &tail);
+    if (rc != SQLITE_OK) return Fail(error, rc, sqlite3_errmsg(db));
+    const char* const end = text.data() + text.size();
+    if (prepared == nullptr || tail != end) {
+        sqlite3_finalize(prepared);
+        // SQLite reads a text up to its first NUL and no further.
+        const bool nul = text.find('\0') != std::string::npos;
+        return Fail(error, SQLITE_MISUSE,
+                    nul                   ? "the statement text holds a NUL byte"
+                    : prepared == nullptr ? "the text holds no statement"
+                                          : "the text goes on after its first statement");
+    }
+    *stmt = prepared;
+    return SQLITE_OK;
+}
+
+// The reason for a statement whose build failed: its own, when it has one.
+std::string FailedBuild(const SqlStatement& statement) {
+    return statement.error.empty() ? "the statement is empty (its build failed)" : statement.error;
+}
+
+constexpr const char* kNoConnection = "no database connection (db is null)";
 
 }  // namespace
 
@@ -179,31 +278,12 @@ int Prepare(sqlite3* db, const SqlStatement& statement, sqlite3_stmt** stmt, std
     if (stmt == nullptr)
         return Fail(error, SQLITE_MISUSE, "nowhere to put the statement (stmt is null)");
     *stmt = nullptr;
-    if (db == nullptr) return Fail(error, SQLITE_MISUSE, "no database connection (db is null)");
-    const std::string& text = statement.text;
+    if (db == nullptr) return Fail(error, SQLITE_MISUSE, kNoConnection);
     // A failed build's own reason says more than that it failed.
-    if (text.empty())
-        return Fail(error, SQLITE_MISUSE,
-                    statement.error.empty() ? "the statement is empty (its build failed)"
-                                            : statement.error);
-    // sqlite3_prepare_v2 takes the length as an int; a longer text could not
-    // be prepared whole.
-    if (text.size() > static_cast<std::size_t>(INT32_MAX))
-        return Fail(error, SQLITE_TOOBIG, "the statement text is longer than 2 GiB");
+    if (statement.text.empty()) return Fail(error, SQLITE_MISUSE, FailedBuild(statement));
     sqlite3_stmt* prepared = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &prepared, &tail);
-    if (rc != SQLITE_OK) return Fail(error, rc, sqlite3_errmsg(db));
-    const char* const end = text.data() + text.size();
-    if (prepared == nullptr || tail != end) {
-        sqlite3_finalize(prepared);
-        // SQLite reads a text up to its first NUL and no further.
-        const bool nul = text.find('\0') != std::string::npos;
-        return Fail(error, SQLITE_MISUSE,
-                    nul                   ? "the statement text holds a NUL byte"
-                    : prepared == nullptr ? "the text holds no statement"
-                                          : "the text goes on after its first statement");
-    }
+    int rc = Compile(db, statement, 0, &prepared, error);
+    if (rc != SQLITE_OK) return rc;
     rc = BindParameters(prepared, statement, error);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(prepared);
@@ -218,27 +298,157 @@ RunResult Run(sqlite3* db, const SqlStatement& statement,
     RunResult result;
     sqlite3_stmt* stmt = nullptr;
     if (Prepare(db, statement, &stmt, &result.error) != SQLITE_OK) return result;
-    // sqlite3_changes64 keeps the count of the last INSERT, UPDATE or DELETE
-    // through every other statement; the total moves only when this one
-    // changes rows.
-    const sqlite3_int64 totalBefore = sqlite3_total_changes64(db);
-    const Finish finish(db, stmt);
-    std::vector<RowValue> values;
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (!onRow) continue;
-        values.resize(static_cast<std::size_t>(sqlite3_column_count(stmt)));
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = ReadValue(stmt, static_cast<int>(i));
-        onRow(Row(values));
+    const Finalize finalize{stmt};
+    StepToEnd(db, stmt, onRow, result);
+    return result;
+}
+
+// ---- StatementCache ---------------------------------------------------------
+
+// The statements are entries of two lists: `idle` holds those between Runs,
+// the one used last first, and `running` those in the middle of a Run (onRow
+// may start more). Moving an entry from one to the other is a splice, which
+// allocates nothing and keeps every iterator, so the index of entries by
+// their text stays valid throughout. Only idle entries are ever evicted; an
+// entry cleared while it runs is taken out of the index and finalized when
+// its Run ends.
+struct StatementCache::Impl {
+    struct Entry {
+        explicit Entry(const std::string& t) : text(t) {}
+        std::string text;
+        sqlite3_stmt* stmt = nullptr;
+        bool running = false;
+        bool orphaned = false;  // cleared while running: finalized when its Run ends
+    };
+    using List = std::list<Entry>;
+
+    Impl(sqlite3* connection, std::size_t size) : db(connection), capacity(size) {}
+    ~Impl() { Clear(); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    void Evict(List::iterator entry) noexcept {
+        index.erase(entry->text);
+        sqlite3_finalize(entry->stmt);
+        idle.erase(entry);
     }
-    if (rc != SQLITE_DONE) {
-        result.error = sqlite3_errmsg(db);
+    // Down to the capacity, the statements used longest ago first.
+    void Trim() noexcept {
+        while (index.size() > capacity && !idle.empty())
+            Evict(std::prev(idle.end()));
+    }
+    void Clear() noexcept {
+        index.clear();
+        for (Entry& e : idle)
+            sqlite3_finalize(e.stmt);
+        idle.clear();
+        for (Entry& e : running)
+            e.orphaned = true;
+    }
+    // The end of an entry's Run: reset, bindings cleared, and kept as the
+    // one used last, or finalized when it was cleared meanwhile.
+    void Return(List::iterator entry) noexcept {
+        sqlite3_reset(entry->stmt);
+        sqlite3_clear_bindings(entry->stmt);
+        entry->running = false;
+        if (entry->orphaned) {
+            sqlite3_finalize(entry->stmt);
+            running.erase(entry);
+            return;
+        }
+        idle.splice(idle.begin(), running, entry);
+        Trim();
+    }
+
+    sqlite3* db;
+    std::size_t capacity;
+    List idle;
+    List running;
+    // Every entry that is not orphaned, keyed by a view of its own text.
+    std::unordered_map<std::string_view, List::iterator> index;
+    std::uint64_t hits = 0;
+    std::uint64_t misses = 0;
+};
+
+StatementCache::StatementCache(sqlite3* db, std::size_t capacity)
+    : impl_(std::make_unique<Impl>(db, capacity)) {}
+StatementCache::~StatementCache() = default;
+StatementCache::StatementCache(StatementCache&& other) noexcept = default;
+StatementCache& StatementCache::operator=(StatementCache&& other) noexcept = default;
+
+RunResult StatementCache::Run(const SqlStatement& statement,
+                              const std::function<void(const Row&)>& onRow) {
+    RunResult result;
+    if (!impl_ || impl_->db == nullptr) {
+        result.error = kNoConnection;
         return result;
     }
-    if (sqlite3_total_changes64(db) != totalBefore) result.changes = sqlite3_changes64(db);
-    result.lastInsertId = sqlite3_last_insert_rowid(db);
+    Impl& c = *impl_;
+    if (statement.text.empty()) {
+        result.error = FailedBuild(statement);
+        return result;
+    }
+    Impl::List::iterator entry;
+    const auto found = c.index.find(statement.text);
+    if (found != c.index.end() && !found->second->running) {
+        entry = found->second;
+        c.running.splice(c.running.begin(), c.idle, entry);
+        ++c.hits;
+    } else if (found != c.index.end() || c.capacity == 0) {
+        // Its statement is stepping in an outer Run (this one is called from
+        // that Run's onRow), or nothing is kept: a statement of its own.
+        ++c.misses;
+        return sqlite::Run(c.db, statement, onRow);
+    } else {
+        // What the cache keeps of the statement first, so that running out
+        // of memory leaves nothing prepared and the cache as it was.
+        c.running.emplace_front(statement.text);
+        entry = c.running.begin();
+        try {
+            c.index.emplace(entry->text, entry);
+        } catch (...) {
+            c.running.erase(entry);
+            throw;
+        }
+        ++c.misses;
+        if (Compile(c.db, statement, SQLITE_PREPARE_PERSISTENT, &entry->stmt, &result.error) !=
+            SQLITE_OK) {
+            c.index.erase(entry->text);
+            c.running.erase(entry);
+            return result;
+        }
+        c.Trim();
+    }
+    entry->running = true;
+    // From here on the cache's bookkeeping allocates nothing; the entry goes
+    // back however the Run ends.
+    struct Release {
+        Impl& cache;
+        Impl::List::iterator entry;
+        ~Release() { cache.Return(entry); }
+    } const release{c, entry};
+    if (BindParameters(entry->stmt, statement, &result.error) != SQLITE_OK) return result;
+    StepToEnd(c.db, entry->stmt, onRow, result);
     return result;
+}
+
+void StatementCache::Clear() noexcept {
+    if (impl_) impl_->Clear();
+}
+sqlite3* StatementCache::connection() const noexcept {
+    return impl_ ? impl_->db : nullptr;
+}
+std::size_t StatementCache::capacity() const noexcept {
+    return impl_ ? impl_->capacity : 0;
+}
+std::size_t StatementCache::size() const noexcept {
+    return impl_ ? impl_->index.size() : 0;
+}
+std::uint64_t StatementCache::hits() const noexcept {
+    return impl_ ? impl_->hits : 0;
+}
+std::uint64_t StatementCache::misses() const noexcept {
+    return impl_ ? impl_->misses : 0;
 }
 
 }  // namespace tolvane::sqlite

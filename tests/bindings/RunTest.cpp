@@ -5,8 +5,9 @@
 // non-ASCII texts read back through Row, changes and insert ids of this
 // statement only, every refusal of the helpers with nothing run, the
 // engine's message of this statement after an earlier one, and a throwing
-// onRow. Then what each engine hands over typed, and how each reads a text
-// of more than one statement.
+// onRow. The same cases again through the StatementCache of SQLite and of
+// PostgreSQL, which must give what Run gives. Then what each engine hands
+// over typed, and how each reads a text of more than one statement.
 //
 // What a statement did is checked through each client library itself (the
 // Engine's Exec and Column), never through Run.
@@ -231,6 +232,55 @@ struct MysqlEngine {
     MYSQL* conn = nullptr;
 };
 
+// The SQLite and PostgreSQL engines running every statement through a
+// StatementCache instead, small enough that the cases evict as they go. Each
+// Close checks that the cache, destroyed, left no statement behind: SQLite
+// closes only a connection without statements, and the server lists none in
+// pg_prepared_statements.
+constexpr std::size_t kCachedStatements = 3;
+
+struct SqliteCacheEngine : SqliteEngine {
+    static constexpr const char* kName = "SQLiteCache";
+
+    ::testing::AssertionResult Open() {
+        if (auto opened = SqliteEngine::Open(); !opened) return opened;
+        cache.emplace(db, kCachedStatements);
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult Close() {
+        cache.reset();
+        return SqliteEngine::Close();
+    }
+    RunResult Run(const SqlStatement& st, const std::function<void(const Row&)>& onRow = {}) {
+        return cache->Run(st, onRow);
+    }
+
+    std::optional<sqlite::StatementCache> cache;
+};
+
+struct PostgresqlCacheEngine : PostgresqlEngine {
+    static constexpr const char* kName = "PostgreSQLCache";
+
+    ::testing::AssertionResult Open() {
+        if (auto opened = PostgresqlEngine::Open(); !opened) return opened;
+        cache.emplace(conn, kCachedStatements);
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult Close() {
+        cache.reset();
+        const std::vector<std::string> left = Column("SELECT name FROM pg_prepared_statements");
+        PostgresqlEngine::Close();
+        if (left.empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << left.size() << " statements still prepared, " << left.front() << " first";
+    }
+    RunResult Run(const SqlStatement& st, const std::function<void(const Row&)>& onRow = {}) {
+        return cache->Run(st, onRow);
+    }
+
+    std::optional<postgresql::StatementCache> cache;
+};
+
 template <class Engine>
 class RunOn : public ::testing::Test {
   protected:
@@ -268,7 +318,8 @@ struct EngineNames {
         return Engine::kName;
     }
 };
-using Engines = ::testing::Types<SqliteEngine, PostgresqlEngine, MysqlEngine>;
+using Engines = ::testing::Types<SqliteEngine, PostgresqlEngine, MysqlEngine, SqliteCacheEngine,
+                                 PostgresqlCacheEngine>;
 TYPED_TEST_SUITE(RunOn, Engines, EngineNames);
 
 constexpr Way kWays[] = {Way::Literal, Way::Parameters};
@@ -617,16 +668,20 @@ TEST(Run, ANullConnectionIsRefused) {
 
 // ---- SQLite -------------------------------------------------------------------
 
-using SqliteRun = RunOn<SqliteEngine>;
+// Run and the StatementCache alike.
+template <class Engine>
+class SqliteRun : public RunOn<Engine> {};
+using SqliteEngines = ::testing::Types<SqliteEngine, SqliteCacheEngine>;
+TYPED_TEST_SUITE(SqliteRun, SqliteEngines, EngineNames);
 
 // INTEGER and REAL come as the values SQLite holds, to the last bit, beside
 // SQLite's own text of them (15 significant digits for a REAL); a BLOB's
 // bytes as its text; a TEXT that reads as a number is read by the text rule.
-TEST_F(SqliteRun, ValuesComeAsSqliteHoldsThem) {
+TYPED_TEST(SqliteRun, ValuesComeAsSqliteHoldsThem) {
     Rows rows;
-    MustRun(Sql("SELECT 9223372036854775807, -9223372036854775808, 0.1 + 0.2, 1e308 * 10, "
-                "x'00ff41', '', NULL, 'abc', '12', '3.00', 2.0"),
-            &rows);
+    this->MustRun(Sql("SELECT 9223372036854775807, -9223372036854775808, 0.1 + 0.2, 1e308 * 10, "
+                      "x'00ff41', '', NULL, 'abc', '12', '3.00', 2.0"),
+                  &rows);
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<Value>& v = rows[0];
     ASSERT_EQ(v.size(), 11u);
@@ -651,28 +706,32 @@ TEST_F(SqliteRun, ValuesComeAsSqliteHoldsThem) {
 
 // Run tells this statement's rowid from an earlier one's, and leaves the
 // connection's own last_insert_rowid() as SQLite keeps it.
-TEST_F(SqliteRun, TheConnectionKeepsItsLastInsertRowid) {
-    EXPECT_EQ(MustRun(Sql("INSERT INTO items(id, s) VALUES(7, 'a')")).lastInsertId, 7);
+TYPED_TEST(SqliteRun, TheConnectionKeepsItsLastInsertRowid) {
+    EXPECT_EQ(this->MustRun(Sql("INSERT INTO items(id, s) VALUES(7, 'a')")).lastInsertId, 7);
     for (const char* sql : {"SELECT last_insert_rowid()", "UPDATE items SET s = 'b'",
                             "INSERT OR IGNORE INTO items(id) VALUES(7)", "SELEC 1"}) {
         SCOPED_TRACE(sql);
-        EXPECT_EQ(db_.Run(Sql(sql)).lastInsertId, 0);
-        EXPECT_EQ(db_.Column("SELECT last_insert_rowid()"), (std::vector{"7"s}));
+        EXPECT_EQ(this->db_.Run(Sql(sql)).lastInsertId, 0);
+        EXPECT_EQ(this->db_.Column("SELECT last_insert_rowid()"), (std::vector{"7"s}));
     }
 }
 
 // ---- PostgreSQL ---------------------------------------------------------------
 
-using PostgresqlRun = RunOn<PostgresqlEngine>;
+// Run and the StatementCache alike.
+template <class Engine>
+class PostgresqlRun : public RunOn<Engine> {};
+using PostgresqlEngines = ::testing::Types<PostgresqlEngine, PostgresqlCacheEngine>;
+TYPED_TEST_SUITE(PostgresqlRun, PostgresqlEngines, EngineNames);
 
 // The server's texts: a boolean is t or f, and 1 or 0 for Int and Real; a
 // float8 comes as its shortest exact text; NaN and infinities read.
-TEST_F(PostgresqlRun, ValuesComeAsTheServerWritesThem) {
+TYPED_TEST(PostgresqlRun, ValuesComeAsTheServerWritesThem) {
     Rows rows;
-    MustRun(Sql("SELECT true, false, 12345678901234567890::numeric, 3::numeric(5, 2), "
-                "'NaN'::float8, '-Infinity'::float8, 0.1::float8 + 0.2::float8, ''::text, "
-                "NULL::text, '\\x00ff'::bytea, 9223372036854775807::int8, 'abc'"),
-            &rows);
+    this->MustRun(Sql("SELECT true, false, 12345678901234567890::numeric, 3::numeric(5, 2), "
+                      "'NaN'::float8, '-Infinity'::float8, 0.1::float8 + 0.2::float8, ''::text, "
+                      "NULL::text, '\\x00ff'::bytea, 9223372036854775807::int8, 'abc'"),
+                  &rows);
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<Value>& v = rows[0];
     ASSERT_EQ(v.size(), 12u);
@@ -698,9 +757,9 @@ TEST_F(PostgresqlRun, ValuesComeAsTheServerWritesThem) {
     EXPECT_EQ(v[11].integer + v[11].real, 0);
 }
 
-TEST_F(PostgresqlRun, TheServerMessageCarriesItsDetail) {
-    ASSERT_EQ(db_.Exec("INSERT INTO items(id) VALUES(1)"), "");
-    EXPECT_EQ(db_.Run(Sql("INSERT INTO items(id) VALUES(1)")).error,
+TYPED_TEST(PostgresqlRun, TheServerMessageCarriesItsDetail) {
+    ASSERT_EQ(this->db_.Exec("INSERT INTO items(id) VALUES(1)"), "");
+    EXPECT_EQ(this->db_.Run(Sql("INSERT INTO items(id) VALUES(1)")).error,
               "duplicate key value violates unique constraint \"items_pkey\" (Key (id)=(1) "
               "already exists.)");
 }
@@ -708,7 +767,7 @@ TEST_F(PostgresqlRun, TheServerMessageCarriesItsDetail) {
 // The text is read as PostgreSQL reads it: a ";" or a "$n" inside a quoted
 // text, an escape string, a dollar quote, a quoted name, a name or a comment
 // is none; what follows the ";" of the first statement is a second one.
-TEST_F(PostgresqlRun, TheTextIsReadAsTheServerReadsIt) {
+TYPED_TEST(PostgresqlRun, TheTextIsReadAsTheServerReadsIt) {
     struct Case {
         std::string text;
         std::vector<SqlParameter> parameters;
@@ -744,7 +803,7 @@ TEST_F(PostgresqlRun, TheTextIsReadAsTheServerReadsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Printable(c.text));
         Rows rows;
-        const RunResult r = db_.Run(Sql(c.text, c.parameters), Into(rows));
+        const RunResult r = this->db_.Run(Sql(c.text, c.parameters), Into(rows));
         if (c.refused) {
             EXPECT_EQ(r.error, c.value);
             EXPECT_TRUE(rows.empty());
@@ -756,41 +815,50 @@ TEST_F(PostgresqlRun, TheTextIsReadAsTheServerReadsIt) {
     }
 
     // With standard_conforming_strings off, a backslash escapes in '...' too.
-    MustRun(Sql("SET standard_conforming_strings = off"));
-    ASSERT_STREQ(PQparameterStatus(db_.conn, "standard_conforming_strings"), "off");
+    this->MustRun(Sql("SET standard_conforming_strings = off"));
+    ASSERT_STREQ(PQparameterStatus(this->db_.conn, "standard_conforming_strings"), "off");
     Rows rows;
-    MustRun(Sql(R"(SELECT 'a\'; b')"), &rows);
+    this->MustRun(Sql(R"(SELECT 'a\'; b')"), &rows);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at(0).text, "a'; b");
-    EXPECT_EQ(db_.Run(Sql(R"(SELECT 'C:\\'; SELECT 2)")).error, kGoesOn);
+    EXPECT_EQ(this->db_.Run(Sql(R"(SELECT 'C:\\'; SELECT 2)")).error, kGoesOn);
+    // One statement with the setting off, two with it on: run (and, through
+    // the cache, kept) under off, refused under on.
+    const SqlStatement oneOrTwo = Sql(R"(SELECT 'a\'; SELECT 2 --')");
+    rows.clear();
+    this->MustRun(oneOrTwo, &rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at(0).text, "a'; SELECT 2 --");
+    this->MustRun(Sql("SET standard_conforming_strings = on"));
+    EXPECT_EQ(this->db_.Run(oneOrTwo).error, kGoesOn);
 }
 
 // A refusal sends nothing: the transaction it happens in goes on, where an
 // error of the server would abort it.
-TEST_F(PostgresqlRun, ARefusalLeavesTheTransactionGoing) {
-    MustRun(Sql("BEGIN"));
-    MustRun(Sql("INSERT INTO items(id) VALUES(1)"));
-    EXPECT_EQ(db_.Run(Sql("SELECT 1; SELECT 2")).error, kGoesOn);
-    EXPECT_EQ(db_.Run(Sql("SELECT $1::int")).error, "0 parameters for 1 placeholder");
+TYPED_TEST(PostgresqlRun, ARefusalLeavesTheTransactionGoing) {
+    this->MustRun(Sql("BEGIN"));
+    this->MustRun(Sql("INSERT INTO items(id) VALUES(1)"));
+    EXPECT_EQ(this->db_.Run(Sql("SELECT 1; SELECT 2")).error, kGoesOn);
+    EXPECT_EQ(this->db_.Run(Sql("SELECT $1::int")).error, "0 parameters for 1 placeholder");
     Rows rows;
-    MustRun(Sql("SELECT count(*) FROM items"), &rows);
+    this->MustRun(Sql("SELECT count(*) FROM items"), &rows);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at(0).integer, 1);
-    MustRun(Sql("COMMIT"));
-    EXPECT_EQ(db_.Column("SELECT id FROM items"), (std::vector{"1"s}));
+    this->MustRun(Sql("COMMIT"));
+    EXPECT_EQ(this->db_.Column("SELECT id FROM items"), (std::vector{"1"s}));
 }
 
 // A COPY from or to the client is ended and reported; the connection takes
 // the next statement.
-TEST_F(PostgresqlRun, ACopyIsEndedAndReported) {
-    ASSERT_EQ(db_.Exec("INSERT INTO items(id) VALUES(1)"), "");
+TYPED_TEST(PostgresqlRun, ACopyIsEndedAndReported) {
+    ASSERT_EQ(this->db_.Exec("INSERT INTO items(id) VALUES(1)"), "");
     for (const char* sql : {"COPY items TO STDOUT", "COPY items(id) FROM STDIN"}) {
         SCOPED_TRACE(sql);
-        EXPECT_EQ(db_.Run(Sql(sql)).error,
+        EXPECT_EQ(this->db_.Run(Sql(sql)).error,
                   "the statement copies data to or from the client (COPY ... STDIN or STDOUT), "
                   "which Run does not do");
         Rows rows;
-        MustRun(Sql("SELECT count(*) FROM items"), &rows);
+        this->MustRun(Sql("SELECT count(*) FROM items"), &rows);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].at(0).integer, 1);
     }

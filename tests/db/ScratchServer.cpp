@@ -305,7 +305,9 @@ bool PostgresqlServer::StartOnce(std::string& why) {
          "-o", "-p " + std::to_string(port_), "-w", "-t", "60", "start"},
         dir + "/pg_ctl.log", 90s);
     if (!why.empty()) {
-        why += "\n" + LogTail(dir + "/server.log");
+        // Appended piece by piece: "\n" + LogTail(...) draws a false
+        // -Wrestrict from GCC 12 at -O3, where the benchmarks build this.
+        why.append("\n").append(LogTail(dir + "/server.log"));
         return false;
     }
     return true;
