@@ -357,16 +357,16 @@ class TOLVANE_API StatementCache {
     // once or, inside a transaction block, later (see above).
     void Clear() noexcept;
 
-    PGconn* connection() const noexcept;
-    std::size_t capacity() const noexcept;
+    [[nodiscard]] PGconn* connection() const noexcept;
+    [[nodiscard]] std::size_t capacity() const noexcept;
     // The statements kept now, never more than capacity().
-    std::size_t size() const noexcept;
+    [[nodiscard]] std::size_t size() const noexcept;
     // Runs that found their statement prepared, and Runs that prepared it (a
     // prepare the server refused included); refusals before anything is
     // sent count as neither. A statement prepared again after the server
     // dropped it counts as the hit that found it.
-    std::uint64_t hits() const noexcept;
-    std::uint64_t misses() const noexcept;
+    [[nodiscard]] std::uint64_t hits() const noexcept;
+    [[nodiscard]] std::uint64_t misses() const noexcept;
 
   private:
     struct Impl;

@@ -256,15 +256,15 @@ class TOLVANE_API StatementCache {
     // Finalizes every statement kept (one in use, at the end of its Run).
     void Clear() noexcept;
 
-    sqlite3* connection() const noexcept;
-    std::size_t capacity() const noexcept;
+    [[nodiscard]] sqlite3* connection() const noexcept;
+    [[nodiscard]] std::size_t capacity() const noexcept;
     // The statements kept now, never more than capacity() between Runs.
-    std::size_t size() const noexcept;
+    [[nodiscard]] std::size_t size() const noexcept;
     // Runs that found their text prepared, and Runs that prepared it (a
     // prepare that failed included); refusals before anything is prepared
     // count as neither.
-    std::uint64_t hits() const noexcept;
-    std::uint64_t misses() const noexcept;
+    [[nodiscard]] std::uint64_t hits() const noexcept;
+    [[nodiscard]] std::uint64_t misses() const noexcept;
 
   private:
     struct Impl;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Reasons.h"
@@ -443,8 +444,11 @@ constexpr int kNameAttempts = 4;
 // allocates nothing and keeps the entry) until the server has deallocated it.
 struct StatementCache::Impl {
     struct Entry {
-        Entry(const std::string& t, bool escapes, std::span<const Oid> ts, std::string n)
-            : text(t), backslashEscapes(escapes), types(ts.begin(), ts.end()), name(std::move(n)) {}
+        Entry(std::string t, bool escapes, std::span<const Oid> ts, std::string n)
+            : text(std::move(t)),
+              backslashEscapes(escapes),
+              types(ts.begin(), ts.end()),
+              name(std::move(n)) {}
         std::string text;
         bool backslashEscapes;
         std::vector<Oid> types;
@@ -523,7 +527,7 @@ struct StatementCache::Impl {
         return true;
     }
 
-    PGresult* Execute(const Entry& entry, const Parameters& p) {
+    PGresult* Execute(const Entry& entry, const Parameters& p) const {
         return PQexecPrepared(conn, entry.name.c_str(), p.count(), p.values(), p.lengths(),
                               p.formats(), 0);
     }

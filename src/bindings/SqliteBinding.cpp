@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Reasons.h"
@@ -314,7 +315,7 @@ RunResult Run(sqlite3* db, const SqlStatement& statement,
 // its Run ends.
 struct StatementCache::Impl {
     struct Entry {
-        explicit Entry(const std::string& t) : text(t) {}
+        explicit Entry(std::string t) : text(std::move(t)) {}
         std::string text;
         sqlite3_stmt* stmt = nullptr;
         bool running = false;
