@@ -274,6 +274,12 @@ Reading Read(std::string_view s, const Lexis& x) {
             ++i;
             continue;
         }
+        // QSQLITE refuses whatever but blanks follows the first statement
+        // (SQLite's tail, trimmed), a comment or a ";" too.
+        if (ended && sqlite) {
+            r.count = Reading::Count::More;
+            return r;
+        }
         if (c == ';') {
             if (inStatement) ended = true;
             ++i;
@@ -693,6 +699,16 @@ bool ToVariant(const SqlParameter& p, Engine engine, QVariant& value, std::strin
                 why = " is a Text that is not valid UTF-8 (at offset " + std::to_string(at) + ")";
                 return false;
             }
+            // QSQLITE binds a text as UTF-16 (sqlite3_bind_text16), whose
+            // first character SQLite takes for a byte order mark when it is
+            // one: U+FEFF is dropped, U+FFFE swaps the bytes of the rest.
+            if (engine == Engine::SQLite &&
+                (p.text.starts_with("\xEF\xBB\xBF") || p.text.starts_with("\xEF\xBF\xBE"))) {
+                why = std::string(" begins with ") + (p.text[1] == '\xBB' ? "U+FEFF" : "U+FFFE") +
+                      ", which SQLite takes for the byte order mark of the UTF-16 text the "
+                      "QSQLITE driver binds";
+                return false;
+            }
             // QPSQL writes the value into the text of an EXECUTE, which
             // libpq sends up to its first NUL.
             if (engine == Engine::PostgreSQL && p.text.find('\0') != std::string::npos) {
@@ -857,8 +873,8 @@ std::chrono::year_month_day DayOf(const QDate& date, const char* type) {
     // std::chrono.
     const int year = date.year() < 0 ? date.year() + 1 : date.year();
     if (year < kMinYear || year > kMaxYear)
-        throw SqlRenderError(std::string("ToSqlValue: the ") + type + " " +
-                             ToStd(date.toString(Qt::ISODate)) +
+        throw SqlRenderError(std::string("ToSqlValue: the ") + type + " of the year " +
+                             std::to_string(date.year()) +
                              " lies outside the years of a SqlValue (-32767 to 32767)");
     return std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(date.month())} /
            std::chrono::day{static_cast<unsigned>(date.day())};
