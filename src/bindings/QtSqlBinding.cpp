@@ -238,7 +238,8 @@ struct Reading {
     // The first word at parenthesis depth 0, or after WITH the first of the
     // statement words at that depth: "INSERT" for WITH x AS (...) INSERT.
     std::string command;
-    bool doUpdate = false;  // ON CONFLICT ... DO UPDATE
+    bool doUpdate = false;   // ON CONFLICT ... DO UPDATE
+    bool returning = false;  // RETURNING at parenthesis depth 0
 };
 
 Reading Read(std::string_view s, const Lexis& x) {
@@ -254,6 +255,7 @@ Reading Read(std::string_view s, const Lexis& x) {
     const auto word = [&](std::string_view w) {
         std::string upper = Upper(w);
         if (previousWord == "DO" && upper == "UPDATE") r.doUpdate = true;
+        if (depth == 0 && upper == "RETURNING") r.returning = true;
         if (depth == 0 && r.command.empty()) {
             if (!afterWith && upper == "WITH") {
                 afterWith = true;
@@ -573,12 +575,30 @@ Placeholders ReadPostgresql(std::string_view s, bool standardConformingStrings) 
     return p;
 }
 
+// A text QPSQL runs as it is (QSqlQuery::exec, PQexec): PostgreSQL's reading
+// alone, without Qt's; its placeholders can only be "$n", none of which a
+// statement without parameters may hold.
+Placeholders ReadPostgresqlDirect(std::string_view s, bool standardConformingStrings) {
+    const Reading r = Read(s, {Engine::PostgreSQL, !standardConformingStrings});
+    Placeholders p = Statements(r);
+    if (!p.refusal.empty()) return p;
+    for (const Token& t : r.placeholders)
+        if (t.kind == Token::Kind::Numbered && t.number > p.count) p.count = t.number;
+    return p;
+}
+
 Placeholders ReadMysql(std::string_view s, bool backslashEscapes, bool ansiQuotes) {
     const QtReading qt = ReadAsQt(s, true);
     if (!qt.named.empty()) return Refused(NamedByQt(qt.named));
     const Reading r = Read(s, {Engine::MySQL, backslashEscapes, ansiQuotes});
     Placeholders p = Statements(r);
     if (!p.refusal.empty()) return p;
+    // MariaDB's INSERT and DELETE ... RETURNING: the driver takes the
+    // statement for one without a result and never reads its rows.
+    if (r.returning)
+        return Refused(
+            "the QMYSQL driver reads no rows of a statement with RETURNING (it takes it for one "
+            "without a result), so they would be lost; leave RETURNING out");
     for (const Token& t : r.placeholders) {
         if (t.kind == Token::Kind::Numbered)
             return Refused("the text holds " + std::string(t.text) +
@@ -601,22 +621,23 @@ bool HasMode(std::string_view modes, std::string_view mode) {
 
 // The text's placeholders as the driver reads them, asking the session only
 // when its settings would change them.
-bool ReadPlaceholders(const QSqlQuery& query, Engine engine, std::string_view s, Placeholders& p,
-                      std::string& why) {
+bool ReadPlaceholders(const QSqlQuery& query, Engine engine, bool direct, std::string_view s,
+                      Placeholders& p, std::string& why) {
     QVariant setting;
     switch (engine) {
         case Engine::SQLite:
             p = ReadSqlite(s);
             return true;
         case Engine::PostgreSQL: {
-            p = ReadPostgresql(s, true);
-            if (p == ReadPostgresql(s, false)) return true;
+            const auto read = direct ? ReadPostgresqlDirect : ReadPostgresql;
+            p = read(s, true);
+            if (p == read(s, false)) return true;
             if (!AskSession(query, Engine::PostgreSQL, "SHOW standard_conforming_strings", setting,
                             why)) {
                 why = "cannot read the session's standard_conforming_strings: " + why;
                 return false;
             }
-            if (setting.toString() != QLatin1String("on")) p = ReadPostgresql(s, false);
+            if (setting.toString() != QLatin1String("on")) p = read(s, false);
             return true;
         }
         case Engine::MySQL: {
@@ -774,6 +795,11 @@ struct Prepared {
     Engine engine = Engine::SQLite;
     std::string command;
     bool doUpdate = false;
+    // Run's statement without parameters on QPSQL, which prepares a text as
+    // PREPARE ... AS, taking only SELECT, INSERT, UPDATE, DELETE, MERGE and
+    // VALUES: it runs the text as it is instead (QSqlQuery::exec(text)).
+    bool direct = false;
+    QString text;
 };
 
 // Leaves the query without a statement or values, its settings kept.
@@ -785,7 +811,9 @@ void Clear(QSqlQuery& query) {
     query.setNumericalPrecisionPolicy(precision);
 }
 
-bool PrepareQuery(QSqlQuery& query, const SqlStatement& statement, std::string& why,
+// Prepare, and for Run (`run`) the same checks before a text QPSQL runs as
+// it is.
+bool PrepareQuery(QSqlQuery& query, const SqlStatement& statement, bool run, std::string& why,
                   Prepared& prepared) {
     const auto refuse = [&](std::string reason) {
         why = std::move(reason);
@@ -810,9 +838,10 @@ bool PrepareQuery(QSqlQuery& query, const SqlStatement& statement, std::string& 
     if (engine != Engine::MySQL && text.find('\0') != std::string::npos)
         return refuse("the statement text holds a NUL byte");
 
+    const bool direct = run && engine == Engine::PostgreSQL && statement.parameters.empty();
     Placeholders placeholders;
     std::string reason;
-    if (!ReadPlaceholders(query, engine, text, placeholders, reason)) return refuse(reason);
+    if (!ReadPlaceholders(query, engine, direct, text, placeholders, reason)) return refuse(reason);
     if (!placeholders.refusal.empty()) return refuse(placeholders.refusal);
     const std::size_t count = statement.parameters.size();
     if (placeholders.count != count)
@@ -846,15 +875,20 @@ bool PrepareQuery(QSqlQuery& query, const SqlStatement& statement, std::string& 
                           "accordingly; set it back or open the connection again");
     }
 
+    prepared.engine = engine;
+    prepared.command = std::move(placeholders.command);
+    prepared.doUpdate = placeholders.doUpdate;
+    prepared.direct = direct;
+    if (direct) {
+        prepared.text = FromUtf8(text);
+        return true;
+    }
     if (!query.prepare(FromUtf8(text))) {
         why = DriverMessage(query.lastError(), engine);
         return false;
     }
     for (std::size_t i = 0; i < count; ++i)
         query.bindValue(static_cast<int>(i), values[i]);
-    prepared.engine = engine;
-    prepared.command = std::move(placeholders.command);
-    prepared.doUpdate = placeholders.doUpdate;
     return true;
 }
 
@@ -895,7 +929,7 @@ std::optional<SqlDialect> DialectOf(const QSqlDatabase& db) {
 bool Prepare(QSqlQuery& query, const SqlStatement& statement, QString* why) {
     std::string reason;
     Prepared prepared;
-    if (PrepareQuery(query, statement, reason, prepared)) return true;
+    if (PrepareQuery(query, statement, false, reason, prepared)) return true;
     if (why) *why = QString::fromStdString(reason);
     return false;
 }
@@ -959,7 +993,7 @@ RunResult Run(QSqlQuery& query, const SqlStatement& statement,
               const std::function<void(const QSqlRecord&)>& onRow) {
     RunResult result;
     Prepared prepared;
-    if (!PrepareQuery(query, statement, result.error, prepared)) return result;
+    if (!PrepareQuery(query, statement, true, result.error, prepared)) return result;
     const Finish finish{query};
     const std::string& command = prepared.command;
     const bool inserts = command == "INSERT" || command == "REPLACE";
@@ -970,7 +1004,7 @@ RunResult Run(QSqlQuery& query, const SqlStatement& statement,
     if (compareRowid &&
         !AskSession(query, Engine::SQLite, "SELECT last_insert_rowid()", rowidBefore, result.error))
         return result;
-    if (!query.exec()) {
+    if (!(prepared.direct ? query.exec(prepared.text) : query.exec())) {
         result.error = DriverMessage(query.lastError(), prepared.engine);
         return result;
     }
