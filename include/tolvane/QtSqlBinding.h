@@ -72,20 +72,33 @@ TOLVANE_API std::optional<SqlDialect> DialectOf(const QSqlDatabase& db);
 //
 // A Number is never a double where its literal is an exact decimal, so no
 // digit of 1234.5 or 12345678901234567890.5 is rounded on PostgreSQL or
-// MySQL. Texts go as QStrings, which hold every character, NUL too, and are
-// copied: the SqlStatement may be destroyed or changed after the call.
+// MySQL, where a DECIMAL column compares it exactly. Texts go as QStrings,
+// converted from UTF-8 character for character, and are copied: the
+// SqlStatement may be destroyed or changed after the call.
 //
-// What a driver reads differently from the literal, because of how it sends
-// a value: QPSQL writes each value into an EXECUTE statement as a literal
-// (quoted for a QString or QDate), with the types the server gave the
-// placeholders when it prepared the text, from where they stand. A Number
-// with a fraction is therefore a quoted decimal, which a numeric column
-// reads exactly but an integer column refuses ("invalid input syntax for
-// type integer") where the literal 1234.5 would be rounded to 1235, and
-// which "$1 + 1" reads as an integer too; a whole Number within 64 bits
-// fits wherever its literal does, and also a text column, which refuses the
-// literal 42. MySQL converts a Number QString to the type it needs (an
-// integer column rounds 1234.5 to 1235, as it does the literal).
+// What a driver reads differently from the literal, because of how it
+// sends a value:
+//   QPSQL    writes each value into an EXECUTE statement as a literal (quoted
+//            for a QString or QDate), with the types the server gave the
+//            placeholders when it prepared the text, from where they stand.
+//            A Number with a fraction is therefore a quoted decimal, which a
+//            numeric column reads exactly but an integer column refuses
+//            ("invalid input syntax for type integer: "1234.5"") where the
+//            literal 1234.5 would be rounded to 1235, and which "$1 + 1"
+//            reads as an integer too; a whole Number within 64 bits fits
+//            wherever its literal does, and also where a text is compared,
+//            which refuses the literal 42. A text cannot hold a NUL byte.
+//            PREPARE takes SELECT, INSERT, UPDATE, DELETE, MERGE and VALUES
+//            only: the server refuses a CREATE TABLE here (Run runs a
+//            statement without parameters as it is).
+//   QSQLITE  binds a text as UTF-16, whose first character SQLite takes for
+//            a byte order mark: a Text that begins with U+FEFF (dropped) or
+//            U+FFFE (the rest byte-swapped) is refused; anywhere later it is
+//            kept.
+//   QMYSQL   converts a Number QString to the type it needs, as it does the
+//            literal (an integer column rounds 1234.5 to 1235 both ways).
+//            It reads no rows of a statement with RETURNING, which it takes
+//            for one without a result: such a statement is refused.
 //
 // The placeholders are found as the driver and its engine read the text,
 // outside quoted texts, quoted names and comments:
@@ -95,9 +108,9 @@ TOLVANE_API std::optional<SqlDialect> DialectOf(const QSqlDatabase& db);
 //   QPSQL         "$1", "$2", ..., or "?", which Qt numbers $1, $2, ... in
 //                 order before PostgreSQL reads the text, by its own simpler
 //                 reading of quotes (' " `, no comments); a "?" Qt numbers
-//                 where PostgreSQL does not read a placeholder (in a comment,
+//                 where PostgreSQL then reads no placeholder (in a comment,
 //                 after a quote inside a comment, right after a name) is
-//                 refused
+//                 refused when others follow it
 //   QMYSQL,       "?"; "$n" is no placeholder to MySQL and is refused
 //   QMARIADB
 // Where the reading depends on the session (standard_conforming_strings on
@@ -112,24 +125,32 @@ TOLVANE_API std::optional<SqlDialect> DialectOf(const QSqlDatabase& db);
 //                            "the query's database is not open"
 //                            "the query's driver (QODBCDriver) is none of
 //                            QSQLITE, QPSQL, QMYSQL and QMARIADB"
-//   a text is not UTF-8      "the statement text is not valid UTF-8 (byte
-//                            17)", "parameter 2 is a Text that is not valid
-//                            UTF-8 (byte 3)": QString would replace the bytes
+//   a text is not UTF-8      "the statement text is not valid UTF-8 (at
+//                            offset 16)", "parameter 2 is a Text that is not
+//                            valid UTF-8 (at offset 3)": QString would
+//                            replace the bytes (offsets count from 0)
 //   a NUL byte               "the statement text holds a NUL byte" (QSQLITE,
 //                            QPSQL), "parameter 2 holds a NUL byte, which
-//                            the QPSQL driver cannot send" (it writes every
-//                            value into the statement's text)
+//                            the QPSQL driver cannot send"
+//   a byte order mark        "parameter 2 begins with U+FEFF, which SQLite
+//                            takes for the byte order mark of the UTF-16
+//                            text the QSQLITE driver binds" (and U+FFFE)
 //   the statements           "the text holds no statement", "the text goes
 //                            on after its first statement" (on QPSQL the
-//                            second would run as the first is prepared)
+//                            second would run as the first is prepared; on
+//                            QSQLITE anything but blanks after the ";")
 //   the placeholders         "1 parameter for 2 placeholders"; or a kind
 //                            Prepare does not bind by position: ":name" (Qt
-//                            reads it as a named placeholder, outside ' " `
-//                            quotes, and [ ] but on QPSQL, wherever else it
-//                            stands), "?2", "@name" and "$name" on QSQLITE,
+//                            reads it as a named placeholder outside ' " `
+//                            quotes, and [ ] but on QPSQL, comments
+//                            included), "?2", "@name" and "$name" on QSQLITE,
 //                            "$n" on QMYSQL and QMARIADB, "?" beside "$n",
 //                            "$n" out of order on QSQLITE, a "?" Qt numbers
 //                            where PostgreSQL reads none
+//   RETURNING on QMYSQL      "the QMYSQL driver reads no rows of a statement
+//                            with RETURNING (it takes it for one without a
+//                            result), so they would be lost; leave RETURNING
+//                            out"
 //   a parameter's text       "parameter 3 is a Number whose text is no plain
 //                            decimal", "... a Boolean whose text is neither 1
 //                            nor 0", "... a Date whose text is not
@@ -141,8 +162,14 @@ TOLVANE_API std::optional<SqlDialect> DialectOf(const QSqlDatabase& db);
 //                            connection opened; when a Text parameter holds
 //                            a backslash and the session's setting is no
 //                            longer that one, the value would not read as
-//                            itself (and could end its literal early), so it
-//                            is refused, naming both
+//                            itself (\' would end its literal), so it is
+//                            refused: "standard_conforming_strings is off in
+//                            this session, but the QPSQL driver found it on
+//                            when the connection opened and quotes a text
+//                            with a backslash accordingly; set it back or
+//                            open the connection again"; and when the
+//                            session cannot be asked, "cannot read the
+//                            session's ...: " and the driver's message
 //   the driver refuses       its message for this text, on one line (a
 //                            syntax error, an unknown column)
 // A refusal of Prepare's own leaves the query cleared (QSqlQuery::clear,
@@ -177,13 +204,20 @@ TOLVANE_API SqlValue ToSqlValue(const QVariant& value);
 // onRow is set, as query.record() of that row) and then QSqlQuery::finish,
 // however the Run ends, also when onRow throws, whose exception goes on to
 // the caller: the query stays usable, and nothing stays pending on the
-// connection (no read lock on SQLite, no result on MySQL).
+// connection (no read lock on SQLite, no result on MySQL). On QPSQL a
+// statement without parameters runs as it is (QSqlQuery::exec of its text,
+// read as PostgreSQL reads it, Qt's reading of "?" and ":name" aside), since
+// PREPARE takes no CREATE TABLE, SET or the like.
 //
 // The RunResult (see RunResult.h):
 //   error         "" on success; else every reason of Prepare, which runs
 //                 nothing, or the driver's message for this statement, on one
-//                 line: of exec, or of fetching a row (QMYSQL: "Unable to
-//                 fetch data" where it cannot bind a result column)
+//                 line: of exec, or of fetching a row. QMYSQL binds a result
+//                 column by the length the server announced when it prepared
+//                 the statement, before the values: a longer value computed
+//                 from a parameter (SELECT ?, CONCAT(?, ...)) fails to fetch,
+//                 "QMYSQL: Unable to fetch data"; a table's column comes
+//                 whole.
 //   changes       the rows this statement inserted, updated or deleted, as
 //                 the engine's own helper counts them: on QSQLITE and QPSQL
 //                 for a statement whose command is INSERT, UPDATE, DELETE,
@@ -195,11 +229,12 @@ TOLVANE_API SqlValue ToSqlValue(const QVariant& value);
 //                 (QPSQL)
 //   lastInsertId  the rowid of the last row this INSERT or REPLACE inserted
 //                 (QSQLITE), the AUTO_INCREMENT value of this statement
-//                 (QMYSQL, QMARIADB; 0 for a statement that gives rows), 0
-//                 when it inserted none, and always 0 on QPSQL (whose
-//                 driver's lastInsertId is the session's lastval(), from any
-//                 earlier statement: read the id with INSERT ... RETURNING).
-//                 On QSQLITE an INSERT ... ON CONFLICT DO UPDATE is compared
+//                 (QMYSQL, QMARIADB; for an INSERT of several rows the
+//                 first row's; 0 for a statement that gives rows), 0 when it
+//                 inserted none, and always 0 on QPSQL (whose driver's
+//                 lastInsertId is the session's lastval(), from any earlier
+//                 statement: read the id with INSERT ... RETURNING). On
+//                 QSQLITE an INSERT ... ON CONFLICT DO UPDATE is compared
 //                 with the connection's rowid before it, since SQLite keeps
 //                 that one when the row is updated: such an INSERT reports 0
 //                 also when the one row it inserted has the rowid the
