@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         if (!db.open()) ++failures;
         QSqlQuery query(db);
         if (!qt::Run(query, {"CREATE TABLE people(name TEXT, balance NUMERIC)", {}}) ||
-            !qt::Run(query, {"INSERT INTO people VALUES('Grüße', 2000)", {}}))
+            !qt::Run(query, {"INSERT INTO people VALUES('Nils', 2000)", {}}))
             ++failures;
         std::cout << "qt:";
         const RunResult read = qt::Run(
