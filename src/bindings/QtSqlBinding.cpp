@@ -189,6 +189,9 @@ std::string DriverMessage(const QSqlError& error, Engine engine) {
         message = detail.empty() ? primary : primary + " (" + detail + ")";
     }
     message = OneLine(std::move(message));
+    // SQLite's message of SQLITE_OK, which QSQLITE passes on with an error
+    // of its own.
+    if (engine == Engine::SQLite && message == "not an error") message.clear();
     if (message.empty()) message = OneLine(ToStd(error.driverText()));
     if (message.empty()) message = "the driver reported an error without a message";
     return message;
@@ -804,6 +807,9 @@ struct Prepared {
 
 // Leaves the query without a statement or values, its settings kept.
 void Clear(QSqlQuery& query) {
+    // QSqlQuery::clear makes a new result of the driver; without one there
+    // is nothing to clear.
+    if (query.driver() == nullptr) return;
     const bool forwardOnly = query.isForwardOnly();
     const QSql::NumericalPrecisionPolicy precision = query.numericalPrecisionPolicy();
     query.clear();
