@@ -786,7 +786,7 @@ bool ToVariant(const SqlParameter& p, Engine engine, QVariant& value, std::strin
 // Whether the QPSQL driver doubles a backslash in a text it quotes: it reads
 // standard_conforming_strings once, when the connection opens.
 bool DriverDoublesBackslashes(const QSqlDriver& driver) {
-    QSqlField field(QString(), QMetaType(QMetaType::QString));
+    QSqlField field{QString(), QMetaType(QMetaType::QString)};
     field.setValue(QString(QLatin1Char('\\')));
     return driver.formatValue(field) == QLatin1String("'\\\\'");
 }
