@@ -35,6 +35,12 @@ endmacro()
 tolvane_engine(sqlite     MODULE sqlite3    PACKAGE libsqlite3-dev HEADER SqliteBinding.h     TITLE "SQLite")
 tolvane_engine(postgresql MODULE libpq      PACKAGE libpq-dev      HEADER PostgresqlBinding.h TITLE "PostgreSQL (libpq)")
 tolvane_engine(mysql      MODULE libmariadb PACKAGE libmariadb-dev HEADER MysqlBinding.h      TITLE "MySQL and MariaDB (libmariadb)")
+# Qt 6 SQL, through its drivers QSQLITE, QPSQL, QMYSQL and QMARIADB. Found
+# with pkg-config like the others (Debian's qt6-base-dev brings Qt6Sql.pc,
+# which requires Qt6Core), so that the installed helper, tolvane-qt.pc and
+# the package checks need nothing else; a program may still take Qt from
+# find_package(Qt6) beside it, the two naming the same libraries.
+tolvane_engine(qt         MODULE Qt6Sql     PACKAGE qt6-base-dev   HEADER QtSqlBinding.h      TITLE "Qt SQL (Qt 6)")
 
 # tolvane_find_client(<engine> <variable> [<reason variable>])
 #

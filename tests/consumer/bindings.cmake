@@ -2,7 +2,7 @@
 # TOLVANE_BUILD_BINDINGS), and the line it prints about them, against a
 # pkg-config that sees only fake client modules: every engine's of
 # cmake/TolvaneEngines.cmake but libpq, whose absence is the missing client
-# library. Configures only; builds nothing.
+# library, and once every one but Qt6Sql. Configures only; builds nothing.
 #
 #   cmake -DSOURCE_DIR=<Tolvane source> -DWORK_DIR=<scratch folder>
 #         [-DCXX=<compiler>] -P bindings.cmake
@@ -53,14 +53,15 @@ set(line "-- Tolvane binding helpers: building")
 set(no_libpq "postgresql \\(pkg-config finds no libpq, which libpq-dev brings\\)")
 set(not_asked "\\(not in TOLVANE_BINDINGS\\)")
 # By default every helper whose client library is found.
-expect(default success "${line} sqlite, mysql[^;\n]*; left out: ${no_libpq}\n")
+expect(default success "${line} sqlite, mysql, qt; left out: ${no_libpq}\n")
 # Exactly those asked for, in a list or separated by commas.
-expect(asked success "${line} mysql; left out: sqlite ${not_asked}, postgresql ${not_asked}"
+expect(asked success
+       "${line} mysql; left out: sqlite ${not_asked}, postgresql ${not_asked}, qt ${not_asked}\n"
        -DTOLVANE_BINDINGS=mysql)
-expect(commas success "${line} sqlite, mysql; left out: postgresql ${not_asked}"
+expect(commas success "${line} sqlite, mysql; left out: postgresql ${not_asked}, qt ${not_asked}\n"
        "-DTOLVANE_BINDINGS=sqlite, mysql")
 # Emptied again, the same folder goes back to the default.
-expect(asked success "${line} sqlite, mysql[^;\n]*; left out: ${no_libpq}\n"
+expect(asked success "${line} sqlite, mysql, qt; left out: ${no_libpq}\n"
        -DTOLVANE_BINDINGS=)
 # Asked for, a helper whose client library is missing stops the configure
 # with what to install; so does a name that is no helper.
@@ -68,8 +69,22 @@ expect(missing failure
        "TOLVANE_BINDINGS asks for the postgresql binding helper, but its client library is missing: pkg-config finds no libpq.*apt-get install libpq-dev"
        -DTOLVANE_BINDINGS=sqlite,postgresql)
 expect(unknown failure
-       "TOLVANE_BINDINGS names 'sqlit', which is no binding helper of Tolvane; there are sqlite, postgresql, mysql"
+       "TOLVANE_BINDINGS names 'sqlit', which is no binding helper of Tolvane; there are sqlite, postgresql, mysql, qt\\."
        -DTOLVANE_BINDINGS=sqlit)
+# Without Qt SQL, and with every other client library, the Qt helper alone
+# is left out, the line saying why.
+set(without_qt ${WORK_DIR}/pkgconfig-without-qt)
+foreach(engine IN LISTS TOLVANE_ENGINES)
+    set(module ${TOLVANE_ENGINE_${engine}_MODULE})
+    if(NOT module STREQUAL "Qt6Sql")
+        file(WRITE ${without_qt}/${module}.pc
+             "Name: ${module}\nDescription: a stand-in\nVersion: 1.0\nCflags:\nLibs:\n")
+    endif()
+endforeach()
+set(ENV{PKG_CONFIG_LIBDIR} ${without_qt})
+expect(without-qt success
+       "${line} sqlite, postgresql, mysql; left out: qt \\(pkg-config finds no Qt6Sql, which qt6-base-dev brings\\)\n")
+set(ENV{PKG_CONFIG_LIBDIR} ${modules})
 # TOLVANE_BUILD_BINDINGS=OFF builds none, whatever TOLVANE_BINDINGS says.
 expect(off success "${line} none \\(TOLVANE_BUILD_BINDINGS is OFF\\)\n"
        -DTOLVANE_BUILD_BINDINGS=OFF -DTOLVANE_BINDINGS=sqlite)

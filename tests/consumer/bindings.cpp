@@ -1,8 +1,9 @@
 // Uses each binding helper that the check asks for (TOLVANE_WITH_SQLITE,
-// _POSTGRESQL, _MYSQL): its header through <tolvane/...>, its library through
-// the CMake package, and the client library that the package finds again.
-// Needs no server: SQLite runs in memory (its rows read through Run), and the
-// PostgreSQL and MySQL helpers only fill their parameter arrays. One line per helper, as in
+// _POSTGRESQL, _MYSQL, _QT): its header through <tolvane/...>, its library
+// through the CMake package, and the client library that the package finds
+// again. Needs no server: SQLite runs in memory (its rows read through Run),
+// the PostgreSQL and MySQL helpers only fill their parameter arrays, and the
+// Qt helper runs on Qt's SQLite driver in memory. One line per helper, as in
 // expected-bindings.txt.
 #include <iostream>
 
@@ -17,8 +18,13 @@
 #if TOLVANE_WITH_MYSQL
 #include <tolvane/MysqlBinding.h>
 #endif
+#if TOLVANE_WITH_QT
+#include <QtCore/QCoreApplication>
 
-int main() {
+#include <tolvane/QtSqlBinding.h>
+#endif
+
+int main(int argc, char** argv) {
     using namespace tolvane;
     clsSELECT select;
     select.AddTable("people");
@@ -67,6 +73,28 @@ int main() {
         std::cout << "mysql: " << binding.size() << " bind of buffer type "
                   << static_cast<int>(binding.binds()[0].buffer_type) << '\n';
     }
+#endif
+#if TOLVANE_WITH_QT
+    {
+        const QCoreApplication app(argc, argv);
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE");
+        db.setDatabaseName(":memory:");
+        if (!db.open()) ++failures;
+        QSqlQuery query(db);
+        if (!qt::Run(query, {"CREATE TABLE people(name TEXT, balance NUMERIC)", {}}) ||
+            !qt::Run(query, {"INSERT INTO people VALUES('Nils', 2000)", {}}))
+            ++failures;
+        std::cout << "qt:";
+        const RunResult read = qt::Run(
+            query, select.BuildSELECTWithParameters(*qt::DialectOf(db)), [](const QSqlRecord& row) {
+                std::cout << ' ' << row.value(0).toString().toStdString();
+            });
+        if (!read) ++failures;
+        std::cout << ", " << qt::ToSqlValue(QVariant(42)).whole()->magnitude << '\n';
+    }
+#else
+    (void)argc;
+    (void)argv;
 #endif
     return failures;
 }

@@ -23,7 +23,7 @@
 #                     git repository: a snapshot of SOURCE_DIR's files, tagged
 #                     v<VERSION>
 #
-# BINDINGS (sqlite, postgresql, mysql) names binding helpers that the
+# BINDINGS (sqlite, postgresql, mysql, qt) names binding helpers that the
 # installation must hold and that consumer_bindings uses, through the CMake
 # package's components, tolvane-<binding>.pc or the targets of the
 # subproject; a subproject builds those helpers alone (TOLVANE_BINDINGS).
