@@ -34,6 +34,7 @@
 #include <tolvane/PostgresqlBinding.h>
 #include <tolvane/SqliteBinding.h>
 #include "PostgresqlTestSupport.h"
+#include "ReplacedNew.h"
 
 // ---- Allocation with injected failures ------------------------------------
 
@@ -56,20 +57,6 @@ struct Plan {
 Plan g_new;     // operator new
 Plan g_sqlite;  // SQLite's own allocations
 
-void* Allocate(std::size_t size, std::size_t alignment) noexcept {
-    if (g_new.FailsNow()) return nullptr;
-    if (size == 0) size = 1;
-    if (alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) return std::malloc(size);
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
-    if (void* p = Allocate(size, alignment)) return p;
-    throw std::bad_alloc();
-}
-std::size_t Align(std::align_val_t alignment) {
-    return static_cast<std::size_t>(alignment);
-}
-
 // SQLite's default allocator, and a wrapper that fails by g_sqlite.
 sqlite3_mem_methods g_sqliteDefault;
 void* SqliteMalloc(int size) {
@@ -89,65 +76,8 @@ const bool g_sqliteConfigured = [] {
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-    return AllocateOrThrow(size, 0);
-}
-void* operator new[](std::size_t size) {
-    return AllocateOrThrow(size, 0);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size, 0);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size, 0);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return AllocateOrThrow(size, Align(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return AllocateOrThrow(size, Align(alignment));
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return Allocate(size, Align(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return Allocate(size, Align(alignment));
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
+void* tolvane::testsupport::AllocateForTest(std::size_t size, std::size_t alignment) noexcept {
+    return g_new.FailsNow() ? nullptr : AllocateAligned(size, alignment);
 }
 
 namespace tolvane::dbtest {
