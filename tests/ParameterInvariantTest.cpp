@@ -882,35 +882,30 @@ void CheckInvariant(const RandomBuild& r) {
     }
 }
 
-TEST(ParameterInvariantTest, HoldsForRandomBuilders) {
-    constexpr std::uint64_t kSeed = 20261222;
-    Filler f(kSeed);
+// 4,000 builders filled at random from `seed`, a quarter of each kind,
+// with `shapes` (joins, row limits, rows of values, RETURNING columns and
+// the typed operations) or without; stops at the first that fails.
+void CheckRandomBuilders(std::uint64_t seed, bool shapes) {
+    Filler f(seed);
     for (int i = 0; i < 4000; ++i) {
-        RandomBuild r = i % 4 == 0   ? RandomInsert(f)
-                        : i % 4 == 1 ? RandomUpdate(f)
-                        : i % 4 == 2 ? RandomSelect(f)
-                                     : RandomDelete(f);
-        SCOPED_TRACE("seed " + std::to_string(kSeed) + ", builder " + std::to_string(i) + ":" +
+        RandomBuild r = i % 4 == 0   ? RandomInsert(f, shapes)
+                        : i % 4 == 1 ? RandomUpdate(f, shapes)
+                        : i % 4 == 2 ? RandomSelect(f, shapes)
+                                     : RandomDelete(f, shapes);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", builder " + std::to_string(i) + ":" +
                      r.description);
         CheckInvariant(r);
         if (::testing::Test::HasFailure()) break;  // the first failing builder is enough
     }
 }
 
+TEST(ParameterInvariantTest, HoldsForRandomBuilders) {
+    CheckRandomBuilders(20261222, false);
+}
+
 // The same with joins, row limits, rows of values and RETURNING columns.
 TEST(ParameterInvariantTest, HoldsForRandomBuildersOfEveryShape) {
-    constexpr std::uint64_t kSeed = 20261223;
-    Filler f(kSeed);
-    for (int i = 0; i < 4000; ++i) {
-        RandomBuild r = i % 4 == 0   ? RandomInsert(f, true)
-                        : i % 4 == 1 ? RandomUpdate(f, true)
-                        : i % 4 == 2 ? RandomSelect(f, true)
-                                     : RandomDelete(f, true);
-        SCOPED_TRACE("seed " + std::to_string(kSeed) + ", builder " + std::to_string(i) + ":" +
-                     r.description);
-        CheckInvariant(r);
-        if (::testing::Test::HasFailure()) break;  // the first failing builder is enough
-    }
+    CheckRandomBuilders(20261223, true);
 }
 
 }  // namespace
