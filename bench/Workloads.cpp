@@ -418,7 +418,7 @@ TextInsertInput MakeTextInsert(std::size_t values) {
 void Fill(clsINSERT& sql, const TextInsertInput& in) {
     sql.AddTable(in.table);
     for (const std::string& v : in.values)
-        sql.AddValue(SqlValue(v));
+        sql.AddValue(v);
 }
 
 std::string BaselineTextInsert(const TextInsertInput& in) {

@@ -32,10 +32,10 @@ class Writer {
     }
     void Put(char c) noexcept { *p_++ = c; }
     void Put(std::string_view s) noexcept {
-        if (!s.empty()) std::memcpy(p_, s.data(), s.size());
+        CopySmall(p_, s.data(), s.size());
         p_ += s.size();
     }
-    Writer& append(std::string_view s) {
+    [[gnu::always_inline]] Writer& append(std::string_view s) {
         Room(s.size());
         Put(s);
         return *this;
@@ -64,6 +64,27 @@ class Writer {
 
   private:
     void Grow(std::size_t n);
+
+    // Most pieces of a statement are names and keywords of a few bytes: two
+    // overlapping fixed-size copies write them without a call to memcpy.
+    [[gnu::always_inline]] static void CopySmall(char* to, const char* from,
+                                                 std::size_t n) noexcept {
+        if (n >= 8) {
+            if (n > 16) {
+                std::memcpy(to, from, n);
+                return;
+            }
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n != 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
 
     std::string& out_;
     char* p_;

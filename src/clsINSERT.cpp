@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "BuildSupport.h"
+#include "Quoting.h"
 
 namespace tolvane {
 namespace {
@@ -159,8 +160,15 @@ void clsINSERT::AddReturningColumn(std::string_view strColumnName) {
 
 void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
     // A value from where it is kept, written by its kind or its data type.
+    // A text written as a text literal, the bulk of a big INSERT, goes
+    // straight to the quoting.
     const auto AppendEntry = [this](detail::Writer& o, const InsertValueEntry& v,
                                     const detail::Rendering& r) {
+        if (v.isText && r.parameters == nullptr &&
+            (v.byKind || (v.eValDataType == dtString && !v.bDoNotTranslate))) {
+            detail::AppendTextLiteral(o, texts_.View(v.text), *r.rules);
+            return;
+        }
         const detail::ValueView value =
             v.isText ? detail::ValueView(texts_.View(v.text)) : detail::ValueView(others_[v.other]);
         if (v.byKind)
