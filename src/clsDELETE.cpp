@@ -41,6 +41,15 @@ void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                               bDoNotTranslate);
 }
 
+// The text is copied once, into the value the condition keeps.
+void clsDELETE::AddConditionTextValue(std::string_view strConditionColumnName,
+                                      SqlOperator eOperator, std::string_view text,
+                                      SqlDataType eValDataType, bool bDoNotTranslate) {
+    if (strConditionColumnName.empty()) return;
+    AddConditionColumn(strConditionColumnName, eOperator, SqlValue(text), eValDataType,
+                       bDoNotTranslate);
+}
+
 void clsDELETE::AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
                                   SqlValue varVal) {
     if (strConditionColumnName.empty()) return;

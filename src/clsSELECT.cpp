@@ -336,6 +336,18 @@ void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                   bDoNotTranslate, false, strColumnAlias, strTableName, strTableAlias);
 }
 
+// The text is copied once, into the value the condition keeps.
+void clsSELECT::AddConditionTextValue(std::string_view strConditionColumnName,
+                                      SqlOperator eOperator, std::string_view text,
+                                      SqlDataType eValDataType, bool bDoNotTranslate,
+                                      std::string_view strColumnAlias,
+                                      std::string_view strTableName,
+                                      std::string_view strTableAlias) {
+    if (strConditionColumnName.empty()) return;
+    AddComparison(strConditionColumnName, eOperator, SqlValue(text), eValDataType, bDoNotTranslate,
+                  false, strColumnAlias, strTableName, strTableAlias);
+}
+
 void clsSELECT::AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
                                   SqlValue varVal, std::string_view strColumnAlias,
                                   std::string_view strTableName, std::string_view strTableAlias) {

@@ -42,6 +42,15 @@ void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                               bDoNotTranslate);
 }
 
+// The text is copied once, into the value the condition keeps.
+void clsUPDATE::AddConditionTextValue(std::string_view strConditionColumnName,
+                                      SqlOperator eOperator, std::string_view text,
+                                      SqlDataType eValDataType, bool bDoNotTranslate) {
+    if (strConditionColumnName.empty()) return;
+    AddConditionColumn(strConditionColumnName, eOperator, SqlValue(text), eValDataType,
+                       bDoNotTranslate);
+}
+
 void clsUPDATE::AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
                                   SqlValue varVal) {
     if (strConditionColumnName.empty()) return;
@@ -76,6 +85,13 @@ void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, SqlValue&&
         {std::string(strUpdateColumnName), {std::move(varVal), eValDataType, bDoNotTranslate}});
     updateBytes_ += size;
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+}
+
+// The text is copied once, into the value the SET item keeps.
+void clsUPDATE::AddUpdateTextValue(std::string_view strUpdateColumnName, std::string_view text,
+                                   SqlDataType eValDataType, bool bDoNotTranslate) {
+    if (strUpdateColumnName.empty()) return;
+    AddUpdateColumn(strUpdateColumnName, SqlValue(text), eValDataType, bDoNotTranslate);
 }
 
 void clsUPDATE::AddUpdateValue(std::string_view strUpdateColumnName, SqlValue varVal) {

@@ -394,6 +394,8 @@ struct UpdateTraits {
              [](clsUPDATE& b) { b.AddUpdateColumn(kAddedColumn, kAddedText); }},
             {"AddUpdateColumn text, moved in",
              [](clsUPDATE& b) { b.AddUpdateColumn(kAddedColumn, SqlValue(kAddedText)); }},
+            {"AddUpdateColumn string_view",
+             [](clsUPDATE& b) { b.AddUpdateColumn(kAddedColumn, kAddedText.text()); }},
             {"AddUpdateColumn number",
              [](clsUPDATE& b) { b.AddUpdateColumn(kAddedColumn, kAddedNumber, dtNumber); }},
             {"AddConditionColumn text",
@@ -402,6 +404,8 @@ struct UpdateTraits {
              [](clsUPDATE& b) {
                  b.AddConditionColumn(kAddedColumn, opEqual, SqlValue(kAddedText));
              }},
+            {"AddConditionColumn string_view",
+             [](clsUPDATE& b) { b.AddConditionColumn(kAddedColumn, opEqual, kAddedText.text()); }},
             {"AddConditionColumn date",
              [](clsUPDATE& b) {
                  b.AddConditionColumn(kAddedColumn, opGreater, kAddedDate, dtDate);
@@ -451,6 +455,8 @@ struct DeleteTraits {
              [](clsDELETE& b) {
                  b.AddConditionColumn(kAddedColumn, opEqual, SqlValue(kAddedText));
              }},
+            {"AddConditionColumn string_view",
+             [](clsDELETE& b) { b.AddConditionColumn(kAddedColumn, opEqual, kAddedText.text()); }},
             {"AddConditionColumn boolean",
              [](clsDELETE& b) {
                  b.AddConditionColumn(kAddedColumn, opEqual, kAddedBoolean, dtBoolean);
@@ -556,6 +562,11 @@ struct SelectTraits {
              [alias0](clsSELECT& b) {
                  b.AddConditionColumn(kAddedColumn, opEqual, SqlValue(kAddedText), dtString, false,
                                       {}, {}, alias0);
+             }},
+            {"AddConditionColumn by name, string_view",
+             [name0](clsSELECT& b) {
+                 b.AddConditionColumn(kAddedColumn, opLike, kAddedText.text(), dtString, false, {},
+                                      name0);
              }},
             {"AddConditionColumn by alias, number",
              [alias0](clsSELECT& b) {

@@ -52,6 +52,18 @@ class TOLVANE_API clsDELETE {
     void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
                             SqlValue&& varVal, SqlDataType eValDataType = dtString,
                             bool bDoNotTranslate = false);
+    // The same for a text (a std::string, std::string_view or C string),
+    // copied once, straight into the condition: no SqlValue of the caller's
+    // to make and move. A template, so that nothing but a text comes here:
+    // AddConditionColumn("id", opEqual, 0, dtNumber) stays the number 0.
+    template <class Text>
+    requires detail::kIsTextArgument<Text>
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            const Text& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false) {
+        AddConditionTextValue(strConditionColumnName, eOperator, detail::TextOf(varVal),
+                              eValDataType, bDoNotTranslate);
+    }
 
     // Sets a complete WHERE condition written by the caller. While it is set
     // the condition list is neither written nor read, and the statement ends
@@ -176,6 +188,9 @@ class TOLVANE_API clsDELETE {
     };
 
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
+    void AddConditionTextValue(std::string_view strConditionColumnName, SqlOperator eOperator,
+                               std::string_view text, SqlDataType eValDataType,
+                               bool bDoNotTranslate);
     void AddConditionValueList(std::string_view strConditionColumnName,
                                std::vector<SqlValue> values, bool bNot);
 

@@ -13,6 +13,7 @@
 #include "TolvaneExport.h"
 #include "detail/Records.h"
 #include "detail/TextArena.h"
+#include "detail/ValueRange.h"
 
 namespace tolvane {
 

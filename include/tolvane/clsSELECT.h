@@ -131,6 +131,21 @@ class TOLVANE_API clsSELECT {
                             bool bDoNotTranslate = false, std::string_view strColumnAlias = {},
                             std::string_view strTableName = {},
                             std::string_view strTableAlias = {});
+    // The same for a text (a std::string, std::string_view or C string),
+    // copied once, straight into the condition: no SqlValue of the caller's
+    // to make and move. A template, so that nothing but a text comes here:
+    // AddConditionColumn("id", opEqual, 0, dtNumber) stays the number 0.
+    template <class Text>
+    requires detail::kIsTextArgument<Text>
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            const Text& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false, std::string_view strColumnAlias = {},
+                            std::string_view strTableName = {},
+                            std::string_view strTableAlias = {}) {
+        AddConditionTextValue(strConditionColumnName, eOperator, detail::TextOf(varVal),
+                              eValDataType, bDoNotTranslate, strColumnAlias, strTableName,
+                              strTableAlias);
+    }
 
     // Appends a WHERE condition whose value is written by its kind (see
     // "Values by their kind" in SqlValue.h), with the column alias, table
@@ -315,6 +330,10 @@ class TOLVANE_API clsSELECT {
     const std::string& PrefixOf(std::size_t table) const noexcept;
     std::size_t PrefixSize(std::size_t table) const noexcept;
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
+    void AddConditionTextValue(std::string_view strConditionColumnName, SqlOperator eOperator,
+                               std::string_view text, SqlDataType eValDataType,
+                               bool bDoNotTranslate, std::string_view strColumnAlias,
+                               std::string_view strTableName, std::string_view strTableAlias);
     // byKind: a typed condition, whose data type and flag are not read.
     void AddComparison(std::string_view strConditionColumnName, SqlOperator eOperator,
                        SqlValue&& varVal, SqlDataType eValDataType, bool bDoNotTranslate,

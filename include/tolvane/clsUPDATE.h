@@ -57,6 +57,18 @@ class TOLVANE_API clsUPDATE {
     void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
                             SqlValue&& varVal, SqlDataType eValDataType = dtString,
                             bool bDoNotTranslate = false);
+    // The same for a text (a std::string, std::string_view or C string),
+    // copied once, straight into the condition: no SqlValue of the caller's
+    // to make and move. A template, so that nothing but a text comes here:
+    // AddConditionColumn("id", opEqual, 0, dtNumber) stays the number 0.
+    template <class Text>
+    requires detail::kIsTextArgument<Text>
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            const Text& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false) {
+        AddConditionTextValue(strConditionColumnName, eOperator, detail::TextOf(varVal),
+                              eValDataType, bDoNotTranslate);
+    }
 
     // Appends one SET item: column, a copy of the value, data type and
     // DoNotTranslate flag, stored unchecked. An empty column name stores
@@ -69,6 +81,17 @@ class TOLVANE_API clsUPDATE {
     // The same, moving a value passed as an rvalue in rather than copying it.
     void AddUpdateColumn(std::string_view strUpdateColumnName, SqlValue&& varVal,
                          SqlDataType eValDataType = dtString, bool bDoNotTranslate = false);
+    // The same for a text (a std::string, std::string_view or C string),
+    // copied once, straight into the SET item. A template, so that nothing
+    // but a text comes here: AddUpdateColumn("n", 0, dtNumber) stays the
+    // number 0.
+    template <class Text>
+    requires detail::kIsTextArgument<Text>
+    void AddUpdateColumn(std::string_view strUpdateColumnName, const Text& varVal,
+                         SqlDataType eValDataType = dtString, bool bDoNotTranslate = false) {
+        AddUpdateTextValue(strUpdateColumnName, detail::TextOf(varVal), eValDataType,
+                           bDoNotTranslate);
+    }
 
     // Sets a complete WHERE condition written by the caller. While it is set
     // the condition list is neither written nor read (so a value there that
@@ -204,6 +227,11 @@ class TOLVANE_API clsUPDATE {
     };
 
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
+    void AddConditionTextValue(std::string_view strConditionColumnName, SqlOperator eOperator,
+                               std::string_view text, SqlDataType eValDataType,
+                               bool bDoNotTranslate);
+    void AddUpdateTextValue(std::string_view strUpdateColumnName, std::string_view text,
+                            SqlDataType eValDataType, bool bDoNotTranslate);
     void AddConditionValueList(std::string_view strConditionColumnName,
                                std::vector<SqlValue> values, bool bNot);
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 namespace tolvane::detail {
@@ -51,22 +50,5 @@ class TextArena {
     };
     std::vector<Block> blocks_;
 };
-
-// The text arguments an add operation takes as a text of its own: a
-// std::string, a std::string_view, a C string (a string literal decays to
-// one). No number, and no null pointer constant, is one.
-template <class T>
-inline constexpr bool kIsTextArgument =
-    std::is_same_v<std::decay_t<T>, std::string> ||
-    std::is_same_v<std::decay_t<T>, std::string_view> ||
-    std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
-
-inline std::string_view TextOf(std::string_view text) noexcept {
-    return text;
-}
-// A null pointer is the absent text, which is the empty text.
-inline std::string_view TextOf(const char* text) noexcept {
-    return text ? std::string_view(text) : std::string_view();
-}
 
 }  // namespace tolvane::detail

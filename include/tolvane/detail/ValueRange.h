@@ -1,16 +1,36 @@
-// Internal to Tolvane, not API: what the typed IN-list operations take, any
-// range of values that convert to SqlValue. It may change in any version.
+// Internal to Tolvane, not API: what the add operations take besides a
+// SqlValue, a text of the caller's or any range of values that convert to
+// SqlValue. It may change in any version.
 #pragma once
 
 #include <concepts>
 #include <iterator>
 #include <ranges>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "../SqlValue.h"
 
 namespace tolvane::detail {
+
+// The text arguments an add operation takes as a text of its own: a
+// std::string, a std::string_view, a C string (a string literal decays to
+// one). No number, and no null pointer constant, is one.
+template <class T>
+inline constexpr bool kIsTextArgument =
+    std::is_same_v<std::decay_t<T>, std::string> ||
+    std::is_same_v<std::decay_t<T>, std::string_view> ||
+    std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
+
+inline std::string_view TextOf(std::string_view text) noexcept {
+    return text;
+}
+// A null pointer is the absent text, which is the empty text.
+inline std::string_view TextOf(const char* text) noexcept {
+    return text ? std::string_view(text) : std::string_view();
+}
 
 // Whether a type is a character: a range of them is a text, never a list
 // of one-character values.
