@@ -30,6 +30,7 @@ const NS_PER = { ns: 1, us: 1e3, ms: 1e6, s: 1e9 };
 // The best repetition of each benchmark: on a shared machine noise only adds
 // time, so the fastest of several interleaved repetitions is the steadiest
 // figure for a ratio.
+// The slowest repetition is kept as `worst`, for the spread of a row.
 function best(results, file) {
   const runs = new Map();
   for (const b of results.benchmarks) {
@@ -37,7 +38,12 @@ function best(results, file) {
     const name = b.run_name || b.name;
     const ns = b.real_time * NS_PER[b.time_unit];
     const known = runs.get(name);
-    if (!known || ns < known.ns) runs.set(name, { ns, entries: b.entries, bytes: b.bytes, rows: b.rows });
+    if (!known) {
+      runs.set(name, { ns, worst: ns, entries: b.entries, bytes: b.bytes, rows: b.rows });
+    } else {
+      if (ns < known.ns) known.ns = ns;
+      if (ns > known.worst) known.worst = ns;
+    }
   }
   return (name) => {
     const r = runs.get(name);
@@ -86,7 +92,7 @@ function info(workload, tolvane, reference, referenceText, ratio) {
 const FMT = 'fmt 9 format_to (compiled)';
 const shapes = [
   // label, id, size, baseline limit, fmt limit, fill + build limit, peer
-  ['W1 typical SELECT', 'W1', '', 1.5, 1.0, 4, true],
+  ['W1 typical SELECT', 'W1', '', 1.5, 0.5, 1.2, true],
   ['W2 INSERT, 32,766 texts', 'W2', `/${FULL}`, 1.5, null, 1.0, true],
   ['W3 INSERT, 32,766 numbers', 'W3', `/${FULL}`, 1.0, null, null, false],
   ['W4 SELECT, 32,766 columns + conditions', 'W4', `/${FULL}`, 1.5, null, null, true],
@@ -123,9 +129,9 @@ for (const [id, size] of [['W1', ''], ['W4', `/${FULL}`]]) {
     const d = run(`${id}/${kind}${size}`);
     const df = run(`${id}/${kind}FillBuild${size}`);
     atMost(`${id} ${name}`, time(d.ns), 'Standard literal build', time(standard.ns),
-      d.ns / standard.ns, 1.3);
+      d.ns / standard.ns, 1.2);
     atMost(`${id} ${name}, fill + build`, time(df.ns), 'Standard fill + build',
-      time(standardFill.ns), df.ns / standardFill.ns, 1.3);
+      time(standardFill.ns), df.ns / standardFill.ns, 1.2);
   }
 }
 
@@ -176,6 +182,15 @@ for (const id of ['W2', 'W4']) {
     mib(allowance), m.peakFill / allowance, 2);
 }
 
+// What a stored text of W2 costs the builder: its heap bytes over the texts.
+{
+  const m = memory.W2;
+  const perValue = m.held / m.entries;
+  rows.push(['Memory W2: held per text value', `${perValue.toFixed(0)} B`,
+    `${(m.stored / m.entries).toFixed(0)} B of text per value`, '—', '—', '≤ 110 B',
+    perValue <= 110 ? 'pass' : 'FAIL']);
+}
+
 const header = ['Workload', 'Tolvane', 'Reference', 'Reference value', 'Ratio', 'Target', 'Result'];
 const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
 const line = (cells) => `| ${cells.map((c, i) => c.padEnd(widths[i])).join(' | ')} |`;
@@ -211,6 +226,18 @@ out.push(`- Heap while building, statement included: W2 ${mib(memory.W2.peakBuil
   `(statement ${mib(memory.W2.output)}), W4 ${mib(memory.W4.peakBuild)} ` +
   `(statement ${mib(memory.W4.output)}); held after filling: W2 ${mib(memory.W2.held)}, ` +
   `W4 ${mib(memory.W4.held)}.`);
+{
+  // The big statements take their buffers from the allocator's fresh
+  // mappings, so the heap's state shows in their times (README, "Big
+  // statements and the heap").
+  const spread = [['build', 'W2/Tolvane/32766'], ['fill + build', 'W2/FillBuild/32766'],
+    ['fmt', 'W2/Fmt/32766']].map(([label, name]) => {
+    const r = run(name);
+    return `${label} ${time(r.ns)} to ${time(r.worst)} (${times(r.worst / r.ns)})`;
+  });
+  out.push(`- W2 across the repetitions, glibc's allocator as it is by default: ` +
+    `${spread.join(', ')}.`);
+}
 out.push(`- Peer: ${peerName} under Node.js ${peer.node}, toString() of a query filled ` +
   `beforehand; W2 as 32,766 one-column rows, knex's fast form of the same values.`);
 {

@@ -22,7 +22,9 @@ namespace {
 // text, to be filled by the caller.
 std::string& AppendParameter(Writer& out, const Rendering& r, SqlParameter::Type type) {
     std::vector<SqlParameter>& params = *r.parameters;
-    params.push_back(SqlParameter{type, {}});
+    // Made in place, its text empty until the caller writes it.
+    SqlParameter& param = params.emplace_back();
+    param.type = type;
     if (r.placeholderOffsets) r.placeholderOffsets->push_back(out.Offset());
     if (r.rules->placeholder == DialectRules::Placeholder::Numbered) {
         char buf[24];
@@ -32,7 +34,7 @@ std::string& AppendParameter(Writer& out, const Rendering& r, SqlParameter::Type
     } else {
         out.push_back('?');
     }
-    return params.back().text;
+    return param.text;
 }
 
 // A text value: a literal of the dialect, or a Text parameter.

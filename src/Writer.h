@@ -31,7 +31,7 @@ class Writer {
         if (static_cast<std::size_t>(end_ - p_) < n) Grow(n);
     }
     void Put(char c) noexcept { *p_++ = c; }
-    void Put(std::string_view s) noexcept {
+    [[gnu::always_inline]] void Put(std::string_view s) noexcept {
         CopySmall(p_, s.data(), s.size());
         p_ += s.size();
     }
