@@ -102,6 +102,28 @@ void AppendQuotedBackslash(Writer& out, std::string_view text) {
 
 }  // namespace
 
+bool QuotesAsIs(std::string_view text) noexcept {
+    const char* p = text.data();
+    std::size_t n = text.size();
+#if TOLVANE_QUOTE_SSE2
+    const __m128i apostrophe = _mm_set1_epi8('\'');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i nul = _mm_setzero_si128();
+    while (n >= 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, apostrophe), _mm_cmpeq_epi8(b, backslash)),
+                         _mm_cmpeq_epi8(b, nul));
+        if (_mm_movemask_epi8(hits) != 0) return false;
+        p += 16;
+        n -= 16;
+    }
+#endif
+    for (; n != 0; ++p, --n)
+        if (*p == '\'' || *p == '\\' || *p == '\0') return false;
+    return true;
+}
+
 // Both quotings sit in this unit with their one caller, so that the hot one
 // is inlined into it.
 void AppendTextLiteral(Writer& out, std::string_view text, const DialectRules& rules) {

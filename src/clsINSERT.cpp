@@ -56,10 +56,11 @@ void clsINSERT::AddTextValue(std::string_view text, SqlDataType eValDataType,
 void clsINSERT::AddText(std::string_view text, SqlDataType eValDataType, bool bDoNotTranslate,
                         bool byKind) {
     const bool raw = bDoNotTranslate && detail::MayHoldPlaceholders(text);
+    const bool asIs = !bDoNotTranslate && detail::QuotesAsIs(text);
     detail::ReserveFirst(values_);
     if (values_.size() == values_.capacity()) values_.reserve(2 * values_.size());
     const detail::TextArena::Ref ref = texts_.Store(text);
-    values_.push_back({ref, 0, eValDataType, true, bDoNotTranslate, byKind});
+    values_.push_back({ref, 0, eValDataType, true, bDoNotTranslate, byKind, asIs});
     listBytes_ += text.size() + 4 + SizeOf(kSeparator);
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
@@ -161,12 +162,16 @@ void clsINSERT::AddReturningColumn(std::string_view strColumnName) {
 void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
     // A value from where it is kept, written by its kind or its data type.
     // A text written as a text literal, the bulk of a big INSERT, goes
-    // straight to the quoting.
+    // straight to the quoting, or is copied as it is when the add found
+    // nothing in it to quote.
     const auto AppendEntry = [this](detail::Writer& o, const InsertValueEntry& v,
                                     const detail::Rendering& r) {
         if (v.isText && r.parameters == nullptr &&
             (v.byKind || (v.eValDataType == dtString && !v.bDoNotTranslate))) {
-            detail::AppendTextLiteral(o, texts_.View(v.text), *r.rules);
+            if (v.quotesAsIs)
+                detail::AppendQuotedAsIs(o, texts_.View(v.text));
+            else
+                detail::AppendTextLiteral(o, texts_.View(v.text), *r.rules);
             return;
         }
         const detail::ValueView value =

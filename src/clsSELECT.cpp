@@ -1,6 +1,8 @@
 #include <tolvane/clsSELECT.h>
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -60,6 +62,30 @@ using detail::kTableSearchLimit;
 
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
+// Whether two texts are equal. Table names and aliases are short: up to 16
+// bytes they are compared as two overlapping words, without a memcmp call.
+inline bool SameText(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    const auto differ = [x, y]<class Word>(std::size_t at, Word) {
+        Word u;
+        Word v;
+        std::memcpy(&u, x + at, sizeof u);
+        std::memcpy(&v, y + at, sizeof v);
+        return u ^ v;
+    };
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(x, y, n) == 0;
+        return (differ(0, std::uint64_t{}) | differ(n - 8, std::uint64_t{})) == 0;
+    }
+    if (n >= 4) return (differ(0, std::uint32_t{}) | differ(n - 4, std::uint32_t{})) == 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
 // The first entry of a table list (FROM or joined tables) whose name (or
 // alias) is exactly `text`, or kNotFound; past kIndexedTables entries, by
 // their index.
@@ -74,7 +100,7 @@ std::size_t FindFirst(const Tables& tables, const detail::FirstTableIndex& byNam
     }
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const auto& t = tables[i];
-        if ((byName ? t.name : t.alias) == text) return i;
+        if (SameText(byName ? t.name : t.alias, text)) return i;
     }
     return kNotFound;
 }

@@ -142,6 +142,8 @@ class TOLVANE_API clsINSERT {
         bool isText = false;
         bool bDoNotTranslate = false;
         bool byKind = false;
+        // A text every dialect writes as it is between two apostrophes.
+        bool quotesAsIs = false;
     };
 
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
