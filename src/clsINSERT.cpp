@@ -19,6 +19,10 @@ constexpr std::string_view kRowSeparator = "), (";
 
 }  // namespace
 
+// Out of line, so that a caller's copy calls no function of the text
+// storage, which a shared library does not export.
+clsINSERT::clsINSERT(const clsINSERT& other) = default;
+
 clsINSERT& clsINSERT::operator=(const clsINSERT& other) {
     return detail::AssignCopy(*this, other);
 }

@@ -33,7 +33,7 @@ class TOLVANE_API clsINSERT {
     clsINSERT() = default;
     // Copies are all-or-nothing: a copy or an assignment that runs out of
     // memory throws std::bad_alloc and leaves the target as it was.
-    clsINSERT(const clsINSERT&) = default;
+    clsINSERT(const clsINSERT& other);
     clsINSERT(clsINSERT&&) noexcept = default;
     clsINSERT& operator=(const clsINSERT& other);
     clsINSERT& operator=(clsINSERT&&) noexcept = default;

@@ -1,5 +1,8 @@
 // Prints one statement of each builder; the check compares them with
-// expected.txt. Includes the headers the usual way, <tolvane/...>.
+// expected.txt. Includes the headers the usual way, <tolvane/...>. Each
+// statement is built from a copy of its builder, whose copy constructor the
+// program compiles itself: what it calls must be exported by a shared
+// library.
 #include <iostream>
 
 #include <tolvane/clsINSERT.h>
@@ -15,7 +18,8 @@ int main() {
     insert.AddColumn("b");
     insert.AddValue("x");
     insert.AddValue("5", dtNumber);
-    std::cout << insert.BuildINSERT() << '\n';
+    const clsINSERT insertCopy(insert);
+    std::cout << insertCopy.BuildINSERT() << '\n';
 
     clsSELECT select;
     select.AddTable("Table_A", "a");
@@ -24,7 +28,8 @@ int main() {
     select.AddSelectColumn("Field_2", "", "F2", "b");
     select.AddConditionColumn("Field_1", opEqual, "X", dtString, false, "", "Table_A");
     select.AddOrderColumn("Field_2", "", "", "b", soDescending);
-    std::cout << select.BuildSELECT() << '\n';
+    const clsSELECT selectCopy(select);
+    std::cout << selectCopy.BuildSELECT() << '\n';
 
     clsUPDATE update;
     update.AddTable("Table_A");
@@ -32,5 +37,6 @@ int main() {
     update.AddUpdateColumn("Field_2", 5, dtNumber);
     update.AddConditionColumn("Field_3", opEqual, "x");
     update.AddConditionColumn("Field_4", opGreater, 10, dtNumber);
-    std::cout << update.BuildUPDATE() << '\n';
+    const clsUPDATE updateCopy(update);
+    std::cout << updateCopy.BuildUPDATE() << '\n';
 }
