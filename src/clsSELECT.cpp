@@ -229,6 +229,10 @@ template <class Joins>
 
 }  // namespace
 
+// Out of line, so that a caller's copy calls no function of the text
+// storage, which a shared library does not export.
+clsSELECT::clsSELECT(const clsSELECT& other) = default;
+
 clsSELECT& clsSELECT::operator=(const clsSELECT& other) {
     return detail::AssignCopy(*this, other);
 }
@@ -308,8 +312,10 @@ void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view
                                 std::string_view strColumnAlias, std::string_view strTableAlias) {
     if (strColumnName.empty()) return;
     detail::ReserveFirst(selectColumns_);
-    SelectColumnEntry& entry = selectColumns_.emplace_back(
-        SelectColumnEntry{std::string(strColumnName), std::string(strColumnAlias), kNoTable});
+    const detail::TextArena::Ref name = texts_.Store(strColumnName);
+    const detail::TextArena::Ref alias = texts_.Store(strColumnAlias);
+    SelectColumnEntry& entry =
+        selectColumns_.emplace_back(SelectColumnEntry{name, alias, kNoTable});
     rawMayHoldPlaceholders_ =
         rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName, strColumnAlias);
     entry.table = ResolveTable(strTableName, strTableAlias);
@@ -331,16 +337,17 @@ void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
     if (strOrderColumnName.empty()) return;
     // The order is stored after the table is resolved, so a failed search
     // leaves the entry with soNone.
+    const std::string_view reference =
+        strOrderColumnAlias.empty() ? strOrderColumnName : strOrderColumnAlias;
     detail::ReserveFirst(orderColumns_);
-    OrderColumnEntry& entry = orderColumns_.emplace_back(OrderColumnEntry{
-        {std::string(strOrderColumnName), std::string(strOrderColumnAlias), kNoTable}, soNone});
+    const detail::TextArena::Ref text = texts_.Store(reference);
+    OrderColumnEntry& entry =
+        orderColumns_.emplace_back(OrderColumnEntry{{text, kNoTable}, soNone});
     rawMayHoldPlaceholders_ =
         rawMayHoldPlaceholders_ ||
         detail::AnyMayHoldPlaceholders(strOrderColumnName, strOrderColumnAlias);
     entry.column.table = ResolveTable(strTableName, strTableAlias);
     entry.eOrder = eOrder;
-    const std::string_view reference =
-        strOrderColumnAlias.empty() ? strOrderColumnName : strOrderColumnAlias;
     listBytes_ += PrefixSize(entry.column.table) + SizeOf(reference, kDescending, kColumnSeparator);
 }
 
@@ -389,14 +396,14 @@ void clsSELECT::AddComparison(std::string_view strConditionColumnName, SqlOperat
     const std::size_t tailSize = detail::ComparisonSize(eOperator, varVal);
     const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName, strColumnAlias) ||
                      detail::MayHoldPlaceholders(varVal, bDoNotTranslate);
-    detail::ReserveFirst(conditions_);
-    ConditionEntry& entry = conditions_.emplace_back(
-        ConditionEntry{{std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
-                       {eOperator, {std::move(varVal), eValDataType, bDoNotTranslate, byKind}}});
-    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
-    entry.column.table = ResolveTable(strTableName, strTableAlias);
     const std::string_view reference =
         strColumnAlias.empty() ? strConditionColumnName : strColumnAlias;
+    detail::ReserveFirst(conditions_);
+    const detail::TextArena::Ref text = texts_.Store(reference);
+    ConditionEntry& entry = conditions_.emplace_back(ConditionEntry{
+        {text, kNoTable}, {eOperator, {std::move(varVal), eValDataType, bDoNotTranslate, byKind}}});
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+    entry.column.table = ResolveTable(strTableName, strTableAlias);
     listBytes_ += PrefixSize(entry.column.table) + SizeOf(reference, detail::kAnd) + tailSize;
 }
 
@@ -424,14 +431,14 @@ void clsSELECT::AddList(std::string_view strConditionColumnName, detail::ListCon
                         std::string_view strTableAlias) {
     const std::size_t size = detail::ListConditionSize(condition);
     const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName, strColumnAlias);
-    detail::ReserveFirst(listConditions_);
-    ListConditionEntry& added = listConditions_.emplace_back(ListConditionEntry{
-        {std::string(strConditionColumnName), std::string(strColumnAlias), kNoTable},
-        std::move(condition)});
-    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
-    added.column.table = ResolveTable(strTableName, strTableAlias);
     const std::string_view reference =
         strColumnAlias.empty() ? strConditionColumnName : strColumnAlias;
+    detail::ReserveFirst(listConditions_);
+    const detail::TextArena::Ref text = texts_.Store(reference);
+    ListConditionEntry& added =
+        listConditions_.emplace_back(ListConditionEntry{{text, kNoTable}, std::move(condition)});
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+    added.column.table = ResolveTable(strTableName, strTableAlias);
     listBytes_ += PrefixSize(added.column.table) + SizeOf(reference, detail::kAnd) + size;
 }
 
@@ -456,6 +463,7 @@ void clsSELECT::AddCustomCondition(std::string_view strCustomCondition) {
 
 void clsSELECT::ClearSQL() {
     tables_.clear();
+    texts_.Clear();
     selectColumns_.clear();
     aggregateColumns_.clear();
     conditions_.clear();
@@ -489,8 +497,8 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     detail::AppendList(out, selectColumns_, kColumnSeparator, "select list",
                        [&](detail::Writer& o, const SelectColumnEntry& c) {
                            appendPrefix(o, c.table);
-                           o.append(c.name);
-                           if (!c.alias.empty()) o.append(kAs).append(c.alias);
+                           o.append(texts_.View(c.name));
+                           if (c.alias.size != 0) o.append(kAs).append(texts_.View(c.alias));
                        });
     out.append(kFrom);
     detail::AppendList(out, tables_, kTableSeparator, "table list",
@@ -501,17 +509,17 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     if (!joins_.empty()) AppendJoins(out, joins_, tables_.size(), *rendering.rules);
     // Conditions and order columns write their alias, when they have one,
     // in place of the column name.
-    const auto appendReference = [&](detail::Writer& o, const SelectColumnEntry& c) {
+    const auto appendReference = [&](detail::Writer& o, const ColumnReference& c) {
         appendPrefix(o, c.table);
-        o.append(c.alias.empty() ? c.name : c.alias);
+        o.append(texts_.View(c.text));
     };
     detail::AppendWhere(
         out, customCondition_, conditions_, listConditions_, rendering,
         [&](detail::Writer& o, const auto& c) { appendReference(o, c.column); },
         [](const ConditionEntry& c) -> const detail::Comparison& { return c.comparison; },
         [this](const auto& c) {
-            const SelectColumnEntry& column = c.column;
-            const std::string_view name = column.alias.empty() ? column.name : column.alias;
+            const ColumnReference& column = c.column;
+            const std::string_view name = texts_.View(column.text);
             if (column.table == kNoTable) return std::string(name);
             return PrefixOf(column.table) + "." + std::string(name);
         });

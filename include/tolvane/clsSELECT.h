@@ -30,6 +30,7 @@
 #include "TolvaneExport.h"
 #include "detail/Records.h"
 #include "detail/TableIndex.h"
+#include "detail/TextArena.h"
 #include "detail/ValueRange.h"
 
 namespace tolvane {
@@ -39,7 +40,7 @@ class TOLVANE_API clsSELECT {
     clsSELECT() = default;
     // Copies are all-or-nothing: a copy or an assignment that runs out of
     // memory throws std::bad_alloc and leaves the target as it was.
-    clsSELECT(const clsSELECT&) = default;
+    clsSELECT(const clsSELECT& other);
     clsSELECT(clsSELECT&&) noexcept = default;
     clsSELECT& operator=(const clsSELECT& other);
     clsSELECT& operator=(clsSELECT&&) noexcept = default;
@@ -304,25 +305,32 @@ class TOLVANE_API clsSELECT {
     // Tables are never changed or removed except by ClearSQL, which also
     // empties every column list, so a column keeps its resolved table as a
     // position in tables_ (kNoTable when unresolved) instead of a copy.
+    // The columns' names and aliases are kept in texts_.
     struct SelectColumnEntry {
-        std::string name;
-        std::string alias;
+        detail::TextArena::Ref name;
+        detail::TextArena::Ref alias;
         std::size_t table = kNoTable;
     };
     struct AggregateColumnEntry {
         std::string name;
         std::string alias;
     };
+    // A condition or order column is written by its alias when it has one,
+    // else by its name, and is kept as that one text alone.
+    struct ColumnReference {
+        detail::TextArena::Ref text;
+        std::size_t table = kNoTable;
+    };
     struct ConditionEntry {
-        SelectColumnEntry column;
+        ColumnReference column;
         detail::Comparison comparison;
     };
     struct ListConditionEntry {
-        SelectColumnEntry column;  // empty for a condition text
+        ColumnReference column;  // empty for a condition text
         detail::ListCondition condition;
     };
     struct OrderColumnEntry {
-        SelectColumnEntry column;
+        ColumnReference column;
         SqlOrder eOrder = soNone;
     };
 
@@ -347,6 +355,7 @@ class TOLVANE_API clsSELECT {
                  std::string_view strTableAlias);
 
     std::vector<TableEntry> tables_;
+    detail::TextArena texts_;
     std::vector<SelectColumnEntry> selectColumns_;
     std::vector<AggregateColumnEntry> aggregateColumns_;
     std::vector<ConditionEntry> conditions_;
