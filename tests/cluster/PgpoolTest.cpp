@@ -13,6 +13,7 @@
 
 #include <array>
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <tolvane/PostgresqlBinding.h>
+#include <tolvane/clsDELETE.h>
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include "ConditionCases.h"
@@ -97,11 +99,11 @@ class Pgpool : public ::testing::Test {
     void WaitForReplay() {
         const std::string lsn = ValueOf(primary_, "SELECT pg_current_wal_lsn()");
         const std::string replayed = "SELECT pg_last_wal_replay_lsn() >= '" + lsn + "'::pg_lsn";
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
         std::string last;
         while ((last = ValueOf(replica_, replayed)) != "t") {
             if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the replica has not replayed " << lsn << " in 30 s: " << last;
+                ADD_FAILURE() << "the replica has not replayed " << lsn << " in 10 s: " << last;
                 return;
             }
             std::this_thread::sleep_for(1ms);
@@ -287,6 +289,321 @@ TEST_P(PgpoolRoundTrips, ConditionsFindChangeAndDeleteExactlyTheirRows) {
     const std::string table = Table("docs");
     ASSERT_TRUE(Query("CREATE TABLE " + table + conditions::DocColumns("int", "text")).ok);
     conditions::CheckCases(table, way(), true, Build(), Runner(), Querier());
+}
+
+// Texts with apostrophes and backslashes, the breakout texts first, under
+// both standard_conforming_strings: pgpool reads each statement itself to
+// route it, and a literal it read otherwise than the server would be sent to
+// the wrong node or end early. Every text is written, found by itself
+// (exactly its rows), changed and read back byte for byte on the replica,
+// which each read names by its port, then deleted.
+TEST_P(PgpoolRoundTrips, TextsRoundTripOnTheReplicaUnderEitherStringSetting) {
+    SCOPED_TRACE("seed " + std::to_string(TestSeed()));
+    std::vector<std::string> texts = {kBreakout,       "' OR '1'='1", "\\' OR '1'='1' -- ",
+                                      "C:\\temp\\new", "\\",          "\\\\",
+                                      "'\\",           "\\'"};
+    for (const std::string& t : Texts(300))
+        texts.push_back(t);
+    const auto n = static_cast<long long>(texts.size());
+    const auto text = [&](long long id) -> const std::string& {
+        return texts[static_cast<std::size_t>(id % n)];
+    };
+    const std::string replicaPort = std::to_string(cluster_->replica().port());
+    const auto run = Runner();
+    const auto query = Querier();
+    for (const char* strings : {"on", "off"}) {
+        SCOPED_TRACE(std::string("standard_conforming_strings ") + strings);
+        ASSERT_TRUE(query(std::string("SET standard_conforming_strings = ") + strings).ok);
+        // Reported to the client, and set on both nodes.
+        ASSERT_STREQ(PQparameterStatus(pool_, "standard_conforming_strings"), strings);
+        ASSERT_EQ(postgresql::CheckLiterals(pool_, kPg), "");
+        for (const char* node : {"", "/*NO LOAD BALANCE*/ "})
+            EXPECT_EQ(
+                query(std::string(node) + "SELECT current_setting('standard_conforming_strings')")
+                    .rows.at(0)
+                    .at(0),
+                strings)
+                << node;
+        const std::string table = Table(std::string("texts_") + strings);
+        ASSERT_TRUE(query("CREATE TABLE " + table + "(id int PRIMARY KEY, s text)").ok);
+
+        ASSERT_TRUE(query("BEGIN").ok);
+        for (long long id = 0; id < n; ++id)
+            ASSERT_EQ(run(Build()(InsertRow(table, id, "s", SqlValue(text(id))))).affected, 1)
+                << Printable(text(id));
+        ASSERT_TRUE(query("COMMIT").ok);
+        // Found: every row whose text it is, in id order, read on the replica.
+        for (long long id = 0; id < n; ++id) {
+            shapes::Rows expected;
+            for (long long j = 0; j < n; ++j)
+                if (text(j) == text(id)) expected.push_back({std::to_string(j), replicaPort});
+            clsSELECT sel = SelectIdsWhereText(table, text(id));
+            sel.AddSelectColumn("inet_server_port()");
+            sel.AddOrderColumn("id");
+            const SqlStatement st = Build()(sel);
+            const Result r = run(st);
+            ASSERT_TRUE(shapes::Ran(r, st));
+            ASSERT_EQ(r.rows, expected) << Printable(text(id));
+        }
+        ASSERT_TRUE(query("BEGIN").ok);
+        for (long long id = 0; id < n; ++id)
+            ASSERT_EQ(run(Build()(UpdateText(table, id % 2 ? "u" : "", id, text(id), text(id + 7))))
+                          .affected,
+                      1)
+                << Printable(text(id));
+        ASSERT_TRUE(query("COMMIT").ok);
+        // Read back, byte for byte.
+        shapes::Rows rows;
+        for (long long id = 0; id < n; ++id)
+            rows.push_back({std::to_string(id), text(id + 7), replicaPort});
+        EXPECT_TRUE(shapes::SameRows(
+            query("SELECT id, s, inet_server_port() FROM " + table + " ORDER BY id").rows, rows));
+        for (long long id = 0; id < n; ++id) {
+            clsDELETE del;
+            del.AddTable(table);
+            del.AddConditionColumn("s", opEqual, SqlValue(text(id + 7)));
+            del.AddConditionColumn("id", opEqual, id, dtNumber);
+            ASSERT_EQ(run(Build()(del)).affected, 1) << Printable(text(id + 7));
+        }
+        EXPECT_EQ(query("SELECT count(*) FROM " + table).rows.at(0).at(0), "0");
+    }
+}
+
+// Where pgpool sends a text, by its shape, as inet_server_port() tells: a
+// SELECT goes to the replica unless it calls a volatile function (whether
+// that writes or not: random() and pg_is_in_recovery() pull it to the
+// primary as the writing function does), writes through a CTE, locks rows,
+// or carries pgpool's own comment. Each case is sent through postgresql::Run
+// (unnamed statements) and through a StatementCache (named ones).
+TEST_F(Pgpool, ATextIsSentToTheNodeItsShapeNames) {
+    ASSERT_TRUE(Query("CREATE TABLE routed(id int PRIMARY KEY, s text)").ok);
+    ASSERT_TRUE(Query("INSERT INTO routed VALUES(0, 'locked')").ok);
+    ASSERT_TRUE(Query("CREATE SEQUENCE routed_ids START 100").ok);
+    ASSERT_TRUE(Query("CREATE FUNCTION routed_add(n int) RETURNS int LANGUAGE sql VOLATILE "
+                      "AS 'INSERT INTO routed VALUES(n, ''by function'') RETURNING id'")
+                    .ok);
+    enum Node { kPrimary, kReplica };
+    struct Case {
+        const char* name;
+        std::string text;  // $ID is replaced by a new id for each run
+        Node node;
+    };
+    const Case cases[] = {
+        {"plain SELECT", "SELECT inet_server_port()", kReplica},
+        {"stable function",
+         "SELECT inet_server_port() FROM routed WHERE id = 0 AND now() > '2000-01-01'", kReplica},
+        {"read-only volatile function", "SELECT inet_server_port() WHERE random() >= 0", kPrimary},
+        {"pg_is_in_recovery()", "SELECT inet_server_port() WHERE NOT pg_is_in_recovery()",
+         kPrimary},
+        {"writing function", "SELECT inet_server_port() WHERE routed_add($ID) = $ID", kPrimary},
+        {"nextval", "SELECT inet_server_port() WHERE nextval('routed_ids') > 0", kPrimary},
+        {"writing CTE",
+         "WITH w AS (INSERT INTO routed VALUES($ID, 'by CTE') RETURNING id) "
+         "SELECT inet_server_port() FROM w",
+         kPrimary},
+        {"FOR UPDATE", "SELECT inet_server_port() FROM routed WHERE id = 0 FOR UPDATE", kPrimary},
+        {"INSERT RETURNING", "INSERT INTO routed VALUES($ID, 'x') RETURNING inet_server_port()",
+         kPrimary},
+        {"pgpool's comment", "/*NO LOAD BALANCE*/ SELECT inet_server_port()", kPrimary},
+    };
+    const std::string ports[] = {std::to_string(cluster_->primary().port()),
+                                 std::to_string(cluster_->replica().port())};
+    int nextId = 1;
+    for (const Via via : {Via::Run, Via::Cache}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " through " + NameOf(via));
+            std::string text = c.text;
+            const std::string id = std::to_string(nextId++);
+            for (std::size_t at; (at = text.find("$ID")) != std::string::npos;)
+                text.replace(at, 3, id);
+            const Result r = Run(SqlStatement{text, {}}, via);
+            ASSERT_TRUE(r.ok) << r.error << "\n" << text;
+            ASSERT_EQ(r.rows.size(), 1u) << text;
+            EXPECT_EQ(r.rows[0].at(0), ports[c.node]) << text;
+        }
+    }
+    // The writes are there, once each.
+    EXPECT_EQ(ValueOf(primary_, "SELECT string_agg(s, ',' ORDER BY id) FROM routed WHERE id > 0"),
+              "by function,by CTE,x,by function,by CTE,x");
+}
+
+// Outside a transaction block a read is balanced onto the replica whether or
+// not the replica has replayed the session's own write: with the replay
+// paused, a row just written is not found, until the replay goes on. Inside
+// a transaction block the reads after a write go to the primary and find it.
+TEST_F(Pgpool, ABalancedReadSeesOnlyWhatTheReplicaHasReplayed) {
+    ASSERT_TRUE(Query("CREATE TABLE lagging(id int PRIMARY KEY, s text)").ok);
+    // Resumed however the test ends: every later test waits for the replay.
+    struct Resume {
+        PGconn* replica;
+        ~Resume() { PQclear(PQexec(replica, "SELECT pg_wal_replay_resume()")); }
+    } resume{replica_};
+    ASSERT_TRUE(TakeResult(PQexec(replica_, "SELECT pg_wal_replay_pause()")).ok);
+    const auto idsOf = [this](const SqlStatement& st) {
+        const Result r = RunStatement(pool_, st);
+        EXPECT_TRUE(r.ok) << r.error;
+        std::string ids;
+        for (const auto& row : r.rows)
+            ids += row.at(0) + ";";
+        return ids;
+    };
+    clsSELECT all;
+    all.AddTable("lagging");
+    all.AddSelectColumn("id");
+    all.AddOrderColumn("id");
+    const SqlStatement select = all.BuildSELECTWithParameters(kPg);
+    const SqlStatement write = InsertRow("lagging", 1, "s", "it's").BuildINSERTWithParameters(kPg);
+    // Not Run: that would wait for the replay.
+    ASSERT_EQ(RunStatement(pool_, write).affected, 1);
+    EXPECT_EQ(idsOf(select), "");
+    ASSERT_TRUE(RunStatement(pool_, SqlStatement{"BEGIN", {}}).ok);
+    EXPECT_EQ(idsOf(select), "");  // no write in this block yet: the replica
+    ASSERT_EQ(
+        RunStatement(pool_, InsertRow("lagging", 2, "s", "a\\b").BuildINSERTWithParameters(kPg))
+            .affected,
+        1);
+    EXPECT_EQ(idsOf(select), "1;2;");
+    ASSERT_TRUE(RunStatement(pool_, SqlStatement{"COMMIT", {}}).ok);
+    EXPECT_EQ(idsOf(select), "");
+    ASSERT_TRUE(TakeResult(PQexec(replica_, "SELECT pg_wal_replay_resume()")).ok);
+    WaitForReplay();
+    EXPECT_EQ(idsOf(select), "1;2;");
+}
+
+// A statement that a node refuses, on either node and either way of running,
+// leaves the session and both nodes as they were: the next statement runs,
+// a refused statement aborts only its own transaction block, and pgpool
+// detaches no node.
+TEST_F(Pgpool, ARefusedStatementLeavesTheSessionUsable) {
+    ASSERT_TRUE(Query("CREATE TABLE refusing(id int PRIMARY KEY, s text)").ok);
+    ASSERT_TRUE(Query("INSERT INTO refusing VALUES(1, 'it''s')").ok);
+    const SqlStatement good = SelectById("refusing", "s", 1).BuildSELECTWithParameters(kPg);
+    // A text for an int column: refused on the replica as the parameter is bound.
+    clsSELECT badId;
+    badId.AddTable("refusing");
+    badId.AddSelectColumn("s");
+    badId.AddConditionColumn("id", opEqual, SqlValue("one"));
+    const SqlStatement refused[] = {
+        {"SELECT 1 / (id - 1) FROM refusing", {}},                              // the replica
+        InsertRow("refusing", 1, "s", "again").BuildINSERTWithParameters(kPg),  // the primary
+        badId.BuildSELECTWithParameters(kPg),
+    };
+    for (const Via via : {Via::Run, Via::Cache}) {
+        for (const SqlStatement& st : refused) {
+            SCOPED_TRACE(st.text + " through " + NameOf(via));
+            EXPECT_FALSE(Run(st, via).ok);
+            EXPECT_EQ(Run(good, via).rows, (shapes::Rows{{"it's"}}));
+            ASSERT_TRUE(Query("BEGIN").ok);
+            EXPECT_FALSE(Run(st, via).ok);
+            EXPECT_EQ(PQtransactionStatus(pool_), PQTRANS_INERROR);
+            ASSERT_TRUE(Query("ROLLBACK").ok);
+            EXPECT_EQ(Run(good, via).rows, (shapes::Rows{{"it's"}}));
+        }
+    }
+    const Result nodes = TakeResult(PQexec(pool_, "SHOW pool_nodes"));
+    ASSERT_EQ(nodes.rows.size(), 2u);
+    for (const auto& node : nodes.rows)
+        EXPECT_EQ(node.at(3), "up") << "node " << node.at(0);
+    EXPECT_EQ(ValueOf(primary_, "SELECT s FROM refusing"), "it's");
+}
+
+// The tolvane statements prepared in this session on each node, as a STABLE
+// function reads them: pgpool sends a text that names a catalog (such as
+// pg_prepared_statements) to the primary, but balances a call of a stable
+// function onto the replica.
+class PgpoolCache : public Pgpool {
+  protected:
+    void SetUp() override {
+        Pgpool::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Query("CREATE OR REPLACE FUNCTION prepared_here() RETURNS text "
+                          "LANGUAGE sql STABLE AS $$SELECT coalesce(string_agg(name, ',' ORDER "
+                          "BY name), '<none>') FROM pg_prepared_statements WHERE name LIKE "
+                          "'tolvane%'$$")
+                        .ok);
+    }
+    std::string PreparedOn(bool primary) {
+        const Result r = Query(std::string(primary ? "/*NO LOAD BALANCE*/ " : "") +
+                               "SELECT prepared_here(), inet_server_port()");
+        EXPECT_TRUE(r.ok) << r.error;
+        if (r.rows.size() != 1) return "<no row>";
+        const int port = primary ? cluster_->primary().port() : cluster_->replica().port();
+        EXPECT_EQ(r.rows[0].at(1), std::to_string(port));
+        return r.rows[0].at(0);
+    }
+    Result RunCached(postgresql::StatementCache& cache, const SqlStatement& st) {
+        Result r = Collect([&](const auto& onRow) { return cache.Run(st, onRow); });
+        EXPECT_TRUE(r.ok) << r.error << "\n" << st.text;
+        Settle();
+        return r;
+    }
+};
+
+// A cached SELECT is prepared on the replica alone and runs there again; made
+// stale by a change of its table's column, it is deallocated there and
+// prepared anew; Clear deallocates it.
+TEST_F(PgpoolCache, ACachedSelectIsPreparedAndRunOnTheReplica) {
+    ASSERT_TRUE(Query("CREATE TABLE kept(id int PRIMARY KEY, s text)").ok);
+    ASSERT_TRUE(Query("INSERT INTO kept VALUES(1, 'it''s'), (2, 'a\\b')").ok);
+    postgresql::StatementCache cache(pool_, 4);
+    const SqlStatement byId = SelectById("kept", "s", 1).BuildSELECTWithParameters(kPg);
+    const Selects before = SelectCounts();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(RunCached(cache, byId).rows, (shapes::Rows{{"it's"}}));
+    const Selects after = SelectCounts();
+    EXPECT_EQ(cache.hits(), 2u);
+    EXPECT_EQ(cache.misses(), 1u);
+    EXPECT_EQ(after.primary - before.primary, 0);
+    EXPECT_EQ(after.replica - before.replica, 3);
+    const std::string name = PreparedOn(false);
+    EXPECT_TRUE(name.starts_with("tolvane_")) << name;
+    EXPECT_EQ(PreparedOn(true), "<none>");
+
+    // The column's type changes under the prepared SELECT: the replica
+    // refuses the old plan, and the cache prepares the text again.
+    ASSERT_TRUE(Query("ALTER TABLE kept ALTER COLUMN s TYPE int USING length(s)").ok);
+    EXPECT_EQ(RunCached(cache, byId).rows, (shapes::Rows{{"4"}}));
+    EXPECT_EQ(cache.hits(), 3u);
+    const std::string renamed = PreparedOn(false);
+    EXPECT_TRUE(renamed.starts_with("tolvane_")) << renamed;
+    EXPECT_NE(renamed, name);
+    EXPECT_EQ(PreparedOn(true), "<none>");
+
+    cache.Clear();
+    EXPECT_EQ(PreparedOn(false), "<none>");
+    EXPECT_EQ(PreparedOn(true), "<none>");
+}
+
+// After a write in a transaction block, pgpool parses a cached SELECT again
+// on the primary, so that it reads the block's own write. From then on the
+// statement runs on the primary, outside any block too: it is balanced no
+// more. And what the cache deallocates is deallocated there alone: the copy
+// on the replica stays prepared until the session ends.
+TEST_F(PgpoolCache, ACachedSelectUsedAfterAWriteStaysOnThePrimary) {
+    ASSERT_TRUE(Query("CREATE TABLE kept_tx(id int PRIMARY KEY, s text)").ok);
+    postgresql::StatementCache cache(pool_, 4);
+    const SqlStatement byId = SelectById("kept_tx", "s", 1).BuildSELECTWithParameters(kPg);
+    EXPECT_EQ(RunCached(cache, byId).rows, shapes::Rows{});
+    const std::string name = PreparedOn(false);
+    EXPECT_TRUE(name.starts_with("tolvane_")) << name;
+
+    ASSERT_TRUE(Query("BEGIN").ok);
+    EXPECT_EQ(RunCached(cache, InsertRow("kept_tx", 1, "s", "new").BuildINSERTWithParameters(kPg))
+                  .affected,
+              1);
+    EXPECT_EQ(RunCached(cache, byId).rows, (shapes::Rows{{"new"}}));
+    ASSERT_TRUE(Query("COMMIT").ok);
+    EXPECT_EQ(cache.misses(), 2u);  // the SELECT and the INSERT, each prepared once
+
+    const Selects before = SelectCounts();
+    EXPECT_EQ(RunCached(cache, byId).rows, (shapes::Rows{{"new"}}));
+    const Selects after = SelectCounts();
+    EXPECT_EQ(after.primary - before.primary, 1);
+    EXPECT_EQ(after.replica - before.replica, 0);
+
+    cache.Clear();
+    EXPECT_EQ(PreparedOn(true), "<none>");
+    EXPECT_EQ(PreparedOn(false), name);
 }
 
 }  // namespace
