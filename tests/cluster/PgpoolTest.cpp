@@ -170,26 +170,33 @@ class PgpoolRoundTrips : public Pgpool, public ::testing::WithParamInterface<std
             return Query(sql);
         };
     }
-    // The SELECTs sent outside a transaction block, which pgpool balances.
+    // The SELECTs sent outside a transaction block, which pgpool balances,
+    // and those it may send to the primary: inside a block, after a write
+    // there, or marked with pgpool's comment.
     void CountSelect(const std::string& text) {
-        if (text.starts_with("SELECT") && PQtransactionStatus(pool_) == PQTRANS_IDLE)
-            ++idleSelects_;
+        if (text.starts_with("/*NO LOAD BALANCE*/"))
+            ++primarySelects_;
+        else if (text.starts_with("SELECT"))
+            ++(PQtransactionStatus(pool_) == PQTRANS_IDLE ? idleSelects_ : primarySelects_);
     }
     void SetUp() override {
         Pgpool::SetUp();
         if (!HasFatalFailure()) before_ = SelectCounts();
     }
-    // Every SELECT sent outside a transaction block was read on the replica.
+    // Every SELECT sent outside a transaction block was read on the replica:
+    // the primary read only those it may read.
     void TearDown() override {
         if (!HasFatalFailure() && pool_ != nullptr) {
             const Selects after = SelectCounts();
             EXPECT_GT(idleSelects_, 0);
             EXPECT_GE(after.replica - before_.replica, idleSelects_);
+            EXPECT_LE(after.primary - before_.primary, primarySelects_);
         }
         Pgpool::TearDown();
     }
 
     long long idleSelects_ = 0;
+    long long primarySelects_ = 0;
     Selects before_;
 };
 
@@ -289,6 +296,12 @@ TEST_P(PgpoolRoundTrips, ConditionsFindChangeAndDeleteExactlyTheirRows) {
     const std::string table = Table("docs");
     ASSERT_TRUE(Query("CREATE TABLE " + table + conditions::DocColumns("int", "text")).ok);
     conditions::CheckCases(table, way(), true, Build(), Runner(), Querier());
+}
+
+// Reserved words and every quote character in quoted names, which pgpool's
+// own reading of a text must take as the server does.
+TEST_P(PgpoolRoundTrips, QuotedReservedWordsNameTablesAndColumns) {
+    conditions::CheckQuotedNames(kPg, "int", "text", Build(), Runner(), Querier());
 }
 
 // Texts with apostrophes and backslashes, the breakout texts first, under
