@@ -385,13 +385,17 @@ TEST_P(PgpoolRoundTrips, TextsRoundTripOnTheReplicaUnderEitherStringSetting) {
 // Where pgpool sends a text, by its shape, as inet_server_port() tells: a
 // SELECT goes to the replica unless it calls a volatile function (whether
 // that writes or not: random() and pg_is_in_recovery() pull it to the
-// primary as the writing function does), reads a catalog, writes through a
-// CTE, locks rows, or carries pgpool's own comment. Each case is sent through postgresql::Run
+// primary as the writing function does), reads a catalog or a table the
+// replica does not have (temporary, unlogged), writes through a CTE, locks
+// rows, or carries pgpool's own comment. Each case is sent through postgresql::Run
 // (unnamed statements) and through a StatementCache (named ones).
 TEST_F(Pgpool, ATextIsSentToTheNodeItsShapeNames) {
     ASSERT_TRUE(Query("CREATE TABLE routed(id int PRIMARY KEY, s text)").ok);
     ASSERT_TRUE(Query("INSERT INTO routed VALUES(0, 'locked')").ok);
     ASSERT_TRUE(Query("CREATE SEQUENCE routed_ids START 100").ok);
+    // Neither is on the replica.
+    ASSERT_TRUE(Query("CREATE TEMPORARY TABLE routed_temp AS SELECT 1 AS id").ok);
+    ASSERT_TRUE(Query("CREATE UNLOGGED TABLE routed_unlogged AS SELECT 1 AS id").ok);
     ASSERT_TRUE(Query("CREATE FUNCTION routed_add(n int) RETURNS int LANGUAGE sql VOLATILE "
                       "AS 'INSERT INTO routed VALUES(n, ''by function'') RETURNING id'")
                     .ok);
@@ -414,6 +418,8 @@ TEST_F(Pgpool, ATextIsSentToTheNodeItsShapeNames) {
          "WITH w AS (INSERT INTO routed VALUES($ID, 'by CTE') RETURNING id) "
          "SELECT inet_server_port() FROM w",
          kPrimary},
+        {"temporary table", "SELECT inet_server_port() FROM routed_temp", kPrimary},
+        {"unlogged table", "SELECT inet_server_port() FROM routed_unlogged", kPrimary},
         {"catalog", "SELECT inet_server_port() FROM pg_class WHERE relname = 'routed'", kPrimary},
         {"FOR UPDATE", "SELECT inet_server_port() FROM routed WHERE id = 0 FOR UPDATE", kPrimary},
         {"INSERT RETURNING", "INSERT INTO routed VALUES($ID, 'x') RETURNING inet_server_port()",
