@@ -11,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -387,8 +385,8 @@ TEST_P(PgpoolRoundTrips, TextsRoundTripOnTheReplicaUnderEitherStringSetting) {
 // that writes or not: random() and pg_is_in_recovery() pull it to the
 // primary as the writing function does), reads a catalog or a table the
 // replica does not have (temporary, unlogged), writes through a CTE, locks
-// rows, or carries pgpool's own comment. Each case is sent through postgresql::Run
-// (unnamed statements) and through a StatementCache (named ones).
+// rows, or carries pgpool's own comment. Each case is sent through
+// postgresql::Run (unnamed statements) and a StatementCache (named ones).
 TEST_F(Pgpool, ATextIsSentToTheNodeItsShapeNames) {
     ASSERT_TRUE(Query("CREATE TABLE routed(id int PRIMARY KEY, s text)").ok);
     ASSERT_TRUE(Query("INSERT INTO routed VALUES(0, 'locked')").ok);
