@@ -380,6 +380,43 @@ TEST_P(PgpoolRoundTrips, TextsRoundTripOnTheReplicaUnderEitherStringSetting) {
     }
 }
 
+// The helper reads standard_conforming_strings from what the server last
+// reported; through pgpool that report follows every way a session changes
+// the setting, a rolled back SET and SET LOCAL included, and matches the
+// setting of both nodes.
+TEST_F(Pgpool, TheReportedStringSettingFollowsTheSession) {
+    struct Step {
+        std::vector<std::string> texts;
+        const char* reported;
+    };
+    const Step steps[] = {
+        {{"SET standard_conforming_strings = off"}, "off"},
+        {{"RESET standard_conforming_strings"}, "on"},
+        {{"BEGIN", "SET standard_conforming_strings = off", "ROLLBACK"}, "on"},
+        {{"BEGIN", "SET LOCAL standard_conforming_strings = off"}, "off"},
+        {{"COMMIT"}, "on"},
+        {{"SET standard_conforming_strings = off", "BEGIN", "SET standard_conforming_strings = on",
+          "COMMIT"},
+         "on"},
+        {{"SET SESSION standard_conforming_strings TO DEFAULT"}, "on"},
+    };
+    for (const Step& step : steps) {
+        std::string sent;
+        for (const std::string& text : step.texts) {
+            sent += text + "; ";
+            ASSERT_TRUE(Query(text).ok) << text;
+        }
+        SCOPED_TRACE(sent);
+        EXPECT_STREQ(PQparameterStatus(pool_, "standard_conforming_strings"), step.reported);
+        for (const char* node : {"", "/*NO LOAD BALANCE*/ "}) {
+            const Result r =
+                Query(std::string(node) + "SELECT current_setting('standard_conforming_strings')");
+            ASSERT_EQ(r.rows.size(), 1u) << r.error;
+            EXPECT_EQ(r.rows[0].at(0), step.reported) << node;
+        }
+    }
+}
+
 // Where pgpool sends a text, by its shape, as inet_server_port() tells: a
 // SELECT goes to the replica unless it calls a volatile function (whether
 // that writes or not: random() and pg_is_in_recovery() pull it to the
