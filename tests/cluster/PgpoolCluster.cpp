@@ -140,8 +140,7 @@ bool PgpoolCluster::StartPgpoolOnce(std::string& why) {
             << "sr_check_user = 'postgres'\n"
             << "sr_check_period = 10\n"
             << "health_check_period = 0\n"
-            << "failover_on_backend_error = off\n"
-            << "log_per_node_statement = on\n";
+            << "failover_on_backend_error = off\n";
         node(0, *primary_, 0);
         node(1, *replica_, 1);
         if (!out) throw ServerStartError("cannot write " + conf);
