@@ -35,6 +35,8 @@ std::string ErrnoText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+}  // namespace
+
 ServerAccount AccountForServers() {
     ServerAccount a;
     if (geteuid() != 0) return a;
@@ -78,6 +80,8 @@ bool PortAccepts(int port) {
     return ok;
 }
 
+namespace {
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -85,16 +89,22 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+}  // namespace
+
 // The last lines of a log, for a failure message.
-std::string LogTail(const std::string& path, std::size_t maxBytes = 3000) {
+std::string LogTail(const std::string& path, std::size_t maxBytes) {
     std::string text = ReadFile(path);
     if (text.size() > maxBytes) text = "..." + text.substr(text.size() - maxBytes);
     return "--- " + path + " ---\n" + text;
 }
 
+namespace {
+
 bool ChownToAccount(const std::string& path, const ServerAccount& account) {
     return !account.drop || chown(path.c_str(), account.uid, account.gid) == 0;
 }
+
+}  // namespace
 
 // Starts argv[0] with argv as the server account, stdout and stderr appended
 // to logPath. With dieWithParent the process is killed when this one ends.
@@ -192,6 +202,8 @@ void KillAndWait(pid_t pid, int firstSignal, std::chrono::seconds grace) {
         waitpid(pid, nullptr, WNOHANG);
     }
 }
+
+namespace {
 
 // The body of the watcher process: wait until the test process has closed
 // its end of the pipe (by ending, however it ends), then clean up.
@@ -294,6 +306,27 @@ std::unique_ptr<PostgresqlServer> PostgresqlServer::Start() {
         if (server->StartOnce(why)) return server;
     }
     throw ServerStartError("PostgreSQL did not start: " + why);
+}
+
+std::unique_ptr<PostgresqlServer> PostgresqlServer::StartReplicaOf(
+    const PostgresqlServer& primary) {
+    std::unique_ptr<PostgresqlServer> server(new PostgresqlServer);
+    server->account_ = AccountForServers();
+    server->folder_ = std::make_unique<ScratchFolder>("tolvane-pg-replica", server->account_,
+                                                      "data/postmaster.pid");
+    const std::string& dir = server->folder_->path();
+    // The primary's settings come along with its files; -R writes
+    // standby.signal and the primary_conninfo that streams from it.
+    std::string why = RunTool(server->account_,
+                              {std::string(kPostgresqlBin) + "/pg_basebackup", "-D", dir + "/data",
+                               "-R", "-X", "stream", "-c", "fast", "--no-sync", "-h", "127.0.0.1",
+                               "-p", std::to_string(primary.port()), "-U", "postgres"},
+                              dir + "/pg_basebackup.log", 120s);
+    if (!why.empty()) throw ServerStartError("pg_basebackup: " + why);
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        if (server->StartOnce(why)) return server;
+    }
+    throw ServerStartError("the PostgreSQL replica did not start: " + why);
 }
 
 bool PostgresqlServer::StartOnce(std::string& why) {
