@@ -400,4 +400,33 @@ MysqlServer::~MysqlServer() {
     folder_.reset();
 }
 
+// ---- scratch -----------------------------------------------------------------
+
+ServerAccount scratch::Account() {
+    return AccountForServers();
+}
+int scratch::FreePort() {
+    return dbtest::FreePort();
+}
+bool scratch::PortAccepts(int port) {
+    return dbtest::PortAccepts(port);
+}
+pid_t scratch::Spawn(const ServerAccount& account, const std::vector<std::string>& args,
+                     const std::string& logPath, bool dieWithParent) {
+    return dbtest::Spawn(account, args, logPath, dieWithParent);
+}
+std::string scratch::RunTool(const ServerAccount& account, const std::vector<std::string>& args,
+                             const std::string& logPath, std::chrono::seconds timeout) {
+    return dbtest::RunTool(account, args, logPath, timeout);
+}
+void scratch::KillAndWait(pid_t pid, int firstSignal, std::chrono::seconds grace) {
+    dbtest::KillAndWait(pid, firstSignal, grace);
+}
+std::string scratch::ReadFile(const std::string& path) {
+    return dbtest::ReadFile(path);
+}
+std::string scratch::LogTail(const std::string& path, std::size_t maxBytes) {
+    return dbtest::LogTail(path, maxBytes);
+}
+
 }  // namespace tolvane::dbtest

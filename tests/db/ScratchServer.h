@@ -13,9 +13,12 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tolvane::dbtest {
 
@@ -93,5 +96,30 @@ class MysqlServer {
     int port_ = 0;
     pid_t pid_ = -1;
 };
+
+// The pieces the servers above are started with, for harnesses that start
+// several servers of their own (tests/cluster).
+namespace scratch {
+
+// The account servers run as: nobody when the tests run as root.
+ServerAccount Account();
+// A port on 127.0.0.1 that nothing listens on right now.
+int FreePort();
+// True when something accepts a TCP connection on 127.0.0.1:port.
+bool PortAccepts(int port);
+// Starts args[0] with args as the account, stdout and stderr appended to
+// logPath; with dieWithParent it is killed when the test process ends.
+pid_t Spawn(const ServerAccount& account, const std::vector<std::string>& args,
+            const std::string& logPath, bool dieWithParent);
+// Runs a tool to its end: "" on success, else the reason with its log.
+std::string RunTool(const ServerAccount& account, const std::vector<std::string>& args,
+                    const std::string& logPath, std::chrono::seconds timeout);
+// Sends firstSignal, and SIGKILL when pid still runs after grace.
+void KillAndWait(pid_t pid, int firstSignal, std::chrono::seconds grace);
+std::string ReadFile(const std::string& path);
+// The end of a log, headed by its path, for a failure message.
+std::string LogTail(const std::string& path, std::size_t maxBytes = 3000);
+
+}  // namespace scratch
 
 }  // namespace tolvane::dbtest
