@@ -88,7 +88,8 @@ typed::Engine TypedEngine() {
 
 // Connects *conn to a node of the cluster as the single server's tests
 // connect (utf8mb4, CLIENT_FOUND_ROWS, the default sql_mode, no multiple
-// statements) and uses the database, which node 1 creates. The session
+// statements), where mysql::CheckLiterals passes the MySQL dialect's
+// literals, and uses the database, which node 1 creates. The session
 // waits, before each SELECT, until its node has applied what the cluster
 // ordered before it: the writes of the other nodes too.
 ::testing::AssertionResult ConnectToNode(MYSQL** conn, int node) {
@@ -108,6 +109,8 @@ typed::Engine TypedEngine() {
     const Result mode = QueryText(*conn, "SELECT @@SESSION.sql_mode");
     if (mode.rows.size() != 1 || mode.rows[0][0].find("NO_BACKSLASH_ESCAPES") != std::string::npos)
         return ::testing::AssertionFailure() << "sql_mode: " << mode.error;
+    if (const std::string why = mysql::CheckLiterals(*conn, kMySql); !why.empty())
+        return ::testing::AssertionFailure() << "node " << node + 1 << ": " << why;
     std::vector<std::string> setUp = {"SET SESSION wsrep_sync_wait = 1", "SELECT 1"};
     if (node == kWriter) setUp.push_back("CREATE DATABASE IF NOT EXISTS "s + kDatabase);
     setUp.push_back("USE "s + kDatabase);
@@ -162,6 +165,11 @@ class GaleraDb : public ::testing::Test {
         return nextReader_;
     }
     Result Query(const std::string& sql) { return On(Route(sql), sql); }
+    // A statement run on the node named, and counted as a read there.
+    Result ReadOn(int node, const SqlStatement& st, Way way) {
+        ++reads_[static_cast<std::size_t>(node)];
+        return RunWay(Conn(node), st, way);
+    }
     Result Run(const SqlStatement& st, Way way) { return RunWay(Conn(Route(st.text)), st, way); }
 
     auto Querier() {
@@ -340,10 +348,10 @@ TEST_P(GaleraRoute, TextsWrittenOnOneNodeReadBackExactlyOnTheOthers) {
         SCOPED_TRACE("node " + std::to_string(node + 1) + ", id " + std::to_string(id) + ", " +
                      Printable(text));
         const Result byId =
-            RunWay(Conn(node), Built(SelectById(table, "s", id, "r"), kMySql, way()), way());
+            ReadOn(node, Built(SelectById(table, "s", id, "r"), kMySql, way()), way());
         EXPECT_EQ(byId.rows, (Rows{{text}})) << byId.error;
         const Result byText =
-            RunWay(Conn(node), Built(SelectIdsWhereText(table, text), kMySql, way()), way());
+            ReadOn(node, Built(SelectIdsWhereText(table, text), kMySql, way()), way());
         EXPECT_TRUE(HasId(byText, id)) << byText.error;
     };
     for (const auto& [id, text] : model)
@@ -378,7 +386,6 @@ TEST_P(GaleraRoute, TextsWrittenOnOneNodeReadBackExactlyOnTheOthers) {
         EXPECT_TRUE(shapes::SameRows(On(node, "SELECT id, s FROM " + table + " ORDER BY id").rows,
                                      expected))
             << "node " << node + 1;
-    reads_ = {1, 1, 1};  // read above on every node, one by one
 }
 
 // ---- What the cluster does otherwise ------------------------------------------
