@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -60,8 +60,15 @@ void CheckPackages() {
 std::vector<int> FreePorts(std::size_t n) {
     std::set<int> ports;
     while (ports.size() < n)
-        ports.insert(scratch::FreePort());
+        ports.insert(FreePort());
     return {ports.begin(), ports.end()};
+}
+
+// Whether the log holds the text.
+bool LogSays(const std::string& path, const std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return log.find(text) != std::string::npos;
 }
 
 std::string Endpoint(int port) {
@@ -95,7 +102,7 @@ std::string StatusOf(int port, const std::string& variable) {
 std::unique_ptr<GaleraCluster> GaleraCluster::Start() {
     CheckPackages();
     std::unique_ptr<GaleraCluster> cluster(new GaleraCluster);
-    cluster->account_ = scratch::Account();
+    cluster->account_ = AccountForServers();
     // A cluster of its own name: a node of another test's cluster that came
     // to one of these ports could not join it.
     cluster->name_ = "tolvane-" + std::to_string(getpid()) + "-" +
@@ -117,10 +124,10 @@ std::unique_ptr<GaleraCluster> GaleraCluster::Start() {
     // state when they join, into an empty data folder.
     const std::string& first = cluster->nodes_[0].folder->path();
     std::string why =
-        scratch::RunTool(cluster->account_,
-                         {"/usr/bin/mariadb-install-db", "--defaults-file=" + first + "/my.cnf",
-                          "--auth-root-authentication-method=normal", "--skip-test-db"},
-                         first + "/install.log", 180s);
+        RunTool(cluster->account_,
+                {"/usr/bin/mariadb-install-db", "--defaults-file=" + first + "/my.cnf",
+                 "--auth-root-authentication-method=normal", "--skip-test-db"},
+                first + "/install.log", 180s);
     if (!why.empty()) throw ServerStartError("mariadb-install-db: " + why);
     for (int i = 1; i < kNodes; ++i) {
         const std::string data =
@@ -162,8 +169,8 @@ std::unique_ptr<GaleraCluster> GaleraCluster::Start() {
                     "Galera node " + std::to_string(i + 1) + " is not Synced in a cluster of " +
                     std::to_string(kNodes) + ": size " + StatusOf(port, "wsrep_cluster_size") +
                     ", state " + StatusOf(port, "wsrep_local_state_comment") + "\n" +
-                    scratch::LogTail(cluster->nodes_[static_cast<std::size_t>(i)].folder->path() +
-                                     "/error.log"));
+                    LogTail(cluster->nodes_[static_cast<std::size_t>(i)].folder->path() +
+                            "/error.log"));
             std::this_thread::sleep_for(100ms);
         }
     }
@@ -217,7 +224,7 @@ bool GaleraCluster::Launch(int i, std::string& why) {
     std::vector<std::string> args = {kServer, "--defaults-file=" + dir + "/my.cnf"};
     if (i == 0) args.emplace_back("--wsrep-new-cluster");
     try {
-        node.pid = scratch::Spawn(account_, args, dir + "/mariadbd.out", true);
+        node.pid = Spawn(account_, args, dir + "/mariadbd.out", true);
     } catch (const ServerStartError& e) {
         why = e.what();
         return false;
@@ -234,23 +241,20 @@ bool GaleraCluster::WaitReady(int i, std::chrono::seconds timeout, std::string& 
         int status = 0;
         if (waitpid(node.pid, &status, WNOHANG) == node.pid) {
             node.pid = -1;
-            why = "mariadbd ended during start-up\n" + scratch::LogTail(errorLog) + "\n" +
-                  scratch::LogTail(dir + "/mariadbd.out");
+            why = "mariadbd ended during start-up\n" + LogTail(errorLog) + "\n" +
+                  LogTail(dir + "/mariadbd.out");
             if (i > 0)
-                why += "\nthe donor, node 1:\n" +
-                       scratch::LogTail(nodes_[0].folder->path() + "/error.log");
+                why += "\nthe donor, node 1:\n" + LogTail(nodes_[0].folder->path() + "/error.log");
             return false;
         }
-        if (scratch::ReadFile(errorLog).find("ready for connections") != std::string::npos &&
-            scratch::PortAccepts(node.port))
-            return true;
+        if (LogSays(errorLog, "ready for connections") && PortAccepts(node.port)) return true;
         std::this_thread::sleep_for(50ms);
     }
-    scratch::KillAndWait(node.pid, SIGKILL, 10s);
+    KillAndWait(node.pid, SIGKILL, 10s);
     waitpid(node.pid, nullptr, 0);
     node.pid = -1;
     why = "mariadbd was not ready within " + std::to_string(timeout.count()) + " s\n" +
-          scratch::LogTail(errorLog);
+          LogTail(errorLog);
     return false;
 }
 
@@ -260,7 +264,7 @@ void GaleraCluster::Stop() {
         if (node.pid > 0) kill(node.pid, SIGTERM);
     for (Node& node : nodes_) {
         if (node.pid <= 0) continue;
-        scratch::KillAndWait(node.pid, SIGTERM, 30s);
+        KillAndWait(node.pid, SIGTERM, 30s);
         waitpid(node.pid, nullptr, 0);
         node.pid = -1;
     }

@@ -35,6 +35,8 @@ std::string ErrnoText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+}  // namespace
+
 ServerAccount AccountForServers() {
     ServerAccount a;
     if (geteuid() != 0) return a;
@@ -78,6 +80,8 @@ bool PortAccepts(int port) {
     return ok;
 }
 
+namespace {
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -85,16 +89,22 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+}  // namespace
+
 // The last lines of a log, for a failure message.
-std::string LogTail(const std::string& path, std::size_t maxBytes = 3000) {
+std::string LogTail(const std::string& path, std::size_t maxBytes) {
     std::string text = ReadFile(path);
     if (text.size() > maxBytes) text = "..." + text.substr(text.size() - maxBytes);
     return "--- " + path + " ---\n" + text;
 }
 
+namespace {
+
 bool ChownToAccount(const std::string& path, const ServerAccount& account) {
     return !account.drop || chown(path.c_str(), account.uid, account.gid) == 0;
 }
+
+}  // namespace
 
 // Starts argv[0] with argv as the server account, stdout and stderr appended
 // to logPath. With dieWithParent the process is killed when this one ends.
@@ -192,6 +202,8 @@ void KillAndWait(pid_t pid, int firstSignal, std::chrono::seconds grace) {
         waitpid(pid, nullptr, WNOHANG);
     }
 }
+
+namespace {
 
 // The body of the watcher process: wait until the test process has closed
 // its end of the pipe (by ending, however it ends), then clean up.
@@ -398,35 +410,6 @@ void MysqlServer::Stop() {
 MysqlServer::~MysqlServer() {
     Stop();
     folder_.reset();
-}
-
-// ---- scratch -----------------------------------------------------------------
-
-ServerAccount scratch::Account() {
-    return AccountForServers();
-}
-int scratch::FreePort() {
-    return dbtest::FreePort();
-}
-bool scratch::PortAccepts(int port) {
-    return dbtest::PortAccepts(port);
-}
-pid_t scratch::Spawn(const ServerAccount& account, const std::vector<std::string>& args,
-                     const std::string& logPath, bool dieWithParent) {
-    return dbtest::Spawn(account, args, logPath, dieWithParent);
-}
-std::string scratch::RunTool(const ServerAccount& account, const std::vector<std::string>& args,
-                             const std::string& logPath, std::chrono::seconds timeout) {
-    return dbtest::RunTool(account, args, logPath, timeout);
-}
-void scratch::KillAndWait(pid_t pid, int firstSignal, std::chrono::seconds grace) {
-    dbtest::KillAndWait(pid, firstSignal, grace);
-}
-std::string scratch::ReadFile(const std::string& path) {
-    return dbtest::ReadFile(path);
-}
-std::string scratch::LogTail(const std::string& path, std::size_t maxBytes) {
-    return dbtest::LogTail(path, maxBytes);
 }
 
 }  // namespace tolvane::dbtest

@@ -54,6 +54,33 @@ class ScratchFolder {
     int watcherPipe_ = -1;  // write end; the watcher wakes when it closes
 };
 
+// What the servers here are started with, for harnesses of other servers
+// (tests/cluster): each throws ServerStartError where it cannot go on.
+//
+// The account a server runs as.
+ServerAccount AccountForServers();
+// A port on 127.0.0.1 that nothing listens on now; whether one accepts.
+int FreePort();
+bool PortAccepts(int port);
+// The last maxBytes of a log, headed by its path, for a failure message.
+std::string LogTail(const std::string& path, std::size_t maxBytes = 3000);
+// Starts args[0] with args as the account, stdout and stderr appended to
+// logPath, in a small fixed environment; with dieWithParent it is killed
+// when this process ends.
+pid_t Spawn(const ServerAccount& account, const std::vector<std::string>& args,
+            const std::string& logPath, bool dieWithParent);
+// The exit status of a child, or -1 when it did not end in time (killed then).
+int WaitFor(pid_t pid, std::chrono::seconds timeout);
+// Runs a tool to its end: "" on success, else the reason with its log.
+std::string RunTool(const ServerAccount& account, const std::vector<std::string>& args,
+                    const std::string& logPath, std::chrono::seconds timeout);
+// The pid of a pid file's first line, or -1.
+pid_t ReadPidFile(const std::string& path);
+// Whether pid runs with folder on its command line.
+bool RunsInFolder(pid_t pid, const std::string& folder);
+// firstSignal, then SIGKILL when pid still runs after grace.
+void KillAndWait(pid_t pid, int firstSignal, std::chrono::seconds grace);
+
 // A PostgreSQL server.
 class PostgresqlServer {
   public:
@@ -96,30 +123,5 @@ class MysqlServer {
     int port_ = 0;
     pid_t pid_ = -1;
 };
-
-// The pieces the servers above are started with, for harnesses that start
-// several servers of their own (tests/cluster).
-namespace scratch {
-
-// The account servers run as: nobody when the tests run as root.
-ServerAccount Account();
-// A port on 127.0.0.1 that nothing listens on right now.
-int FreePort();
-// True when something accepts a TCP connection on 127.0.0.1:port.
-bool PortAccepts(int port);
-// Starts args[0] with args as the account, stdout and stderr appended to
-// logPath; with dieWithParent it is killed when the test process ends.
-pid_t Spawn(const ServerAccount& account, const std::vector<std::string>& args,
-            const std::string& logPath, bool dieWithParent);
-// Runs a tool to its end: "" on success, else the reason with its log.
-std::string RunTool(const ServerAccount& account, const std::vector<std::string>& args,
-                    const std::string& logPath, std::chrono::seconds timeout);
-// Sends firstSignal, and SIGKILL when pid still runs after grace.
-void KillAndWait(pid_t pid, int firstSignal, std::chrono::seconds grace);
-std::string ReadFile(const std::string& path);
-// The end of a log, headed by its path, for a failure message.
-std::string LogTail(const std::string& path, std::size_t maxBytes = 3000);
-
-}  // namespace scratch
 
 }  // namespace tolvane::dbtest
