@@ -15,6 +15,7 @@
 #include <tolvane/SqlStatement.h>
 #include <tolvane/SqlValue.h>
 #include <tolvane/detail/Records.h>
+#include <tolvane/detail/TextArena.h>
 
 #include "Dialect.h"
 
@@ -398,16 +399,18 @@ inline void SetTable(std::string& name, std::string& alias, bool& rawMayHoldPlac
 // Adds a column comparison to a builder whose conditions name a column of
 // its one table (UPDATE, DELETE), with the bytes it writes but the table
 // prefix, and whether its column or raw value may hold a placeholder.
+// The column's name goes into the builder's text storage `texts`.
 template <class Conditions>
-void AddTableCondition(Conditions& conditions, std::size_t& bytes, bool& rawMayHoldPlaceholders,
-                       std::string_view column, SqlOperator eOperator, SqlValue&& varVal,
-                       SqlDataType eValDataType, bool bDoNotTranslate, bool byKind = false) {
+void AddTableCondition(Conditions& conditions, TextArena& texts, std::size_t& bytes,
+                       bool& rawMayHoldPlaceholders, std::string_view column, SqlOperator eOperator,
+                       SqlValue&& varVal, SqlDataType eValDataType, bool bDoNotTranslate,
+                       bool byKind = false) {
     const std::size_t size = SizeOf(".", column, kAnd) + ComparisonSize(eOperator, varVal);
     const bool raw = AnyMayHoldPlaceholders(column) || MayHoldPlaceholders(varVal, bDoNotTranslate);
     ReserveFirst(conditions);
+    const TextArena::Ref name = texts.Store(column);
     conditions.push_back(
-        {std::string(column),
-         Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate, byKind}}});
+        {name, Comparison{eOperator, {std::move(varVal), eValDataType, bDoNotTranslate, byKind}}});
     bytes += size;
     rawMayHoldPlaceholders = rawMayHoldPlaceholders || raw;
 }
@@ -417,13 +420,15 @@ void AddTableCondition(Conditions& conditions, std::size_t& bytes, bool& rawMayH
 // (counted per condition at build time) and whether it holds what may be a
 // placeholder; `column` is empty for a condition text.
 template <class Lists>
-void AddTableListCondition(Lists& lists, std::size_t& bytes, bool& rawMayHoldPlaceholders,
-                           std::string_view column, ListCondition&& condition) {
+void AddTableListCondition(Lists& lists, TextArena& texts, std::size_t& bytes,
+                           bool& rawMayHoldPlaceholders, std::string_view column,
+                           ListCondition&& condition) {
     const std::size_t size =
         (column.empty() ? 0 : SizeOf(".", column)) + SizeOf(kAnd) + ListConditionSize(condition);
     const bool raw = AnyMayHoldPlaceholders(column, condition.text);
     ReserveFirst(lists);
-    lists.push_back({std::string(column), std::move(condition)});
+    const TextArena::Ref name = texts.Store(column);
+    lists.push_back({name, std::move(condition)});
     bytes += size;
     rawMayHoldPlaceholders = rawMayHoldPlaceholders || raw;
 }

@@ -15,6 +15,10 @@ constexpr std::string_view kAs = " AS ";
 
 }  // namespace
 
+// Out of line, so that a caller's copy calls no function of the text
+// storage, which a shared library does not export.
+clsDELETE::clsDELETE(const clsDELETE& other) = default;
+
 clsDELETE& clsDELETE::operator=(const clsDELETE& other) {
     return detail::AssignCopy(*this, other);
 }
@@ -36,7 +40,7 @@ void clsDELETE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    SqlValue&& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
-    detail::AddTableCondition(conditions_, conditionBytes_, rawMayHoldPlaceholders_,
+    detail::AddTableCondition(conditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_,
                               strConditionColumnName, eOperator, std::move(varVal), eValDataType,
                               bDoNotTranslate);
 }
@@ -53,7 +57,7 @@ void clsDELETE::AddConditionTextValue(std::string_view strConditionColumnName,
 void clsDELETE::AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
                                   SqlValue varVal) {
     if (strConditionColumnName.empty()) return;
-    detail::AddTableCondition(conditions_, conditionBytes_, rawMayHoldPlaceholders_,
+    detail::AddTableCondition(conditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_,
                               strConditionColumnName, eOperator, std::move(varVal), dtString, false,
                               true);
 }
@@ -62,7 +66,7 @@ void clsDELETE::AddConditionValueList(std::string_view strConditionColumnName,
                                       std::vector<SqlValue> values, bool bNot) {
     if (strConditionColumnName.empty()) return;
     detail::AddTableListCondition(
-        listConditions_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
+        listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
         detail::InListByKind(std::move(values), bNot, conditions_.size()));
 }
 
@@ -70,14 +74,14 @@ void clsDELETE::AddConditionIn(std::string_view strConditionColumnName,
                                std::vector<SqlValue> values, SqlDataType eValDataType, bool bNot) {
     if (strConditionColumnName.empty()) return;
     detail::AddTableListCondition(
-        listConditions_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
+        listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
         detail::InList(std::move(values), eValDataType, bNot, conditions_.size()));
 }
 
 void clsDELETE::AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values) {
     if (strConditionText.empty()) return;
     detail::AddTableListCondition(
-        listConditions_, conditionBytes_, rawMayHoldPlaceholders_, {},
+        listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, {},
         detail::ConditionText(strConditionText, std::move(values), conditions_.size()));
 }
 
@@ -94,6 +98,7 @@ void clsDELETE::AddReturningColumn(std::string_view strColumnName) {
 
 void clsDELETE::ClearSQL() {
     returning_.clear();
+    texts_.Clear();
     conditions_.clear();
     listConditions_.clear();
     conditionBytes_ = 0;
@@ -132,13 +137,15 @@ void clsDELETE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
 
     detail::AppendWhere(
         out, customCondition_, conditions_, listConditions_, rendering,
-        [prefix](detail::Writer& o, const auto& e) {
+        [this, prefix](detail::Writer& o, const auto& e) {
             o.append(prefix).push_back('.');
-            o.append(e.column);
+            o.append(texts_.View(e.column));
         },
         [](const DeleteConditionEntry& e) -> const detail::Comparison& { return e.comparison; },
-        [prefix](const auto& e) {
-            return e.column.empty() ? std::string() : std::string(prefix) + "." + e.column;
+        [this, prefix](const auto& e) {
+            return e.column.size == 0
+                       ? std::string()
+                       : std::string(prefix) + "." + std::string(texts_.View(e.column));
         });
     detail::AppendReturning(
         out, returning_,

@@ -16,6 +16,10 @@ constexpr std::string_view kSeparator = ", ";
 
 }  // namespace
 
+// Out of line, so that a caller's copy calls no function of the text
+// storage, which a shared library does not export.
+clsUPDATE::clsUPDATE(const clsUPDATE& other) = default;
+
 clsUPDATE& clsUPDATE::operator=(const clsUPDATE& other) {
     return detail::AssignCopy(*this, other);
 }
@@ -37,7 +41,7 @@ void clsUPDATE::AddConditionColumn(std::string_view strConditionColumnName, SqlO
                                    SqlValue&& varVal, SqlDataType eValDataType,
                                    bool bDoNotTranslate) {
     if (strConditionColumnName.empty()) return;
-    detail::AddTableCondition(conditions_, conditionBytes_, rawMayHoldPlaceholders_,
+    detail::AddTableCondition(conditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_,
                               strConditionColumnName, eOperator, std::move(varVal), eValDataType,
                               bDoNotTranslate);
 }
@@ -54,7 +58,7 @@ void clsUPDATE::AddConditionTextValue(std::string_view strConditionColumnName,
 void clsUPDATE::AddConditionValue(std::string_view strConditionColumnName, SqlOperator eOperator,
                                   SqlValue varVal) {
     if (strConditionColumnName.empty()) return;
-    detail::AddTableCondition(conditions_, conditionBytes_, rawMayHoldPlaceholders_,
+    detail::AddTableCondition(conditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_,
                               strConditionColumnName, eOperator, std::move(varVal), dtString, false,
                               true);
 }
@@ -63,7 +67,7 @@ void clsUPDATE::AddConditionValueList(std::string_view strConditionColumnName,
                                       std::vector<SqlValue> values, bool bNot) {
     if (strConditionColumnName.empty()) return;
     detail::AddTableListCondition(
-        listConditions_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
+        listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
         detail::InListByKind(std::move(values), bNot, conditions_.size()));
 }
 
@@ -81,8 +85,8 @@ void clsUPDATE::AddUpdateColumn(std::string_view strUpdateColumnName, SqlValue&&
     const bool raw = detail::AnyMayHoldPlaceholders(strUpdateColumnName) ||
                      detail::MayHoldPlaceholders(varVal, bDoNotTranslate);
     detail::ReserveFirst(updateColumns_);
-    updateColumns_.push_back(
-        {std::string(strUpdateColumnName), {std::move(varVal), eValDataType, bDoNotTranslate}});
+    const detail::TextArena::Ref column = texts_.Store(strUpdateColumnName);
+    updateColumns_.push_back({column, {std::move(varVal), eValDataType, bDoNotTranslate}});
     updateBytes_ += size;
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
@@ -104,8 +108,8 @@ void clsUPDATE::AddUpdateValue(std::string_view strUpdateColumnName, SqlValue va
         SizeOf(".", strUpdateColumnName, kAssign, kSeparator) + detail::EstimateValueSize(varVal);
     const bool raw = detail::AnyMayHoldPlaceholders(strUpdateColumnName);
     detail::ReserveFirst(updateColumns_);
-    updateColumns_.push_back(
-        {std::string(strUpdateColumnName), detail::StoredValue(std::move(varVal))});
+    const detail::TextArena::Ref column = texts_.Store(strUpdateColumnName);
+    updateColumns_.push_back({column, detail::StoredValue(std::move(varVal))});
     updateBytes_ += size;
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
@@ -114,14 +118,14 @@ void clsUPDATE::AddConditionIn(std::string_view strConditionColumnName,
                                std::vector<SqlValue> values, SqlDataType eValDataType, bool bNot) {
     if (strConditionColumnName.empty()) return;
     detail::AddTableListCondition(
-        listConditions_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
+        listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
         detail::InList(std::move(values), eValDataType, bNot, conditions_.size()));
 }
 
 void clsUPDATE::AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values) {
     if (strConditionText.empty()) return;
     detail::AddTableListCondition(
-        listConditions_, conditionBytes_, rawMayHoldPlaceholders_, {},
+        listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, {},
         detail::ConditionText(strConditionText, std::move(values), conditions_.size()));
 }
 
@@ -139,6 +143,7 @@ void clsUPDATE::AddReturningColumn(std::string_view strColumnName) {
 void clsUPDATE::ClearSQL() {
     nothingColumn_.clear();
     returning_.clear();
+    texts_.Clear();
     updateColumns_.clear();
     conditions_.clear();
     listConditions_.clear();
@@ -153,9 +158,9 @@ void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                                                        "UPDATE needs one");
     const detail::DialectRules& rules = *rendering.rules;
     const std::string_view prefix = tableAlias_.empty() ? tableName_ : tableAlias_;
-    const auto writeColumn = [prefix](detail::Writer& o, const std::string& column) {
+    const auto writeColumn = [this, prefix](detail::Writer& o, detail::TextArena::Ref column) {
         o.append(prefix).push_back('.');
-        o.append(column);
+        o.append(texts_.View(column));
     };
 
     // The condition list is left unread while a custom condition hides it.
@@ -175,8 +180,10 @@ void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
 
     if (!updateColumns_.empty()) {
         out.append(kSet);
-        const auto setColumn = [&](const std::string& column) {
-            return rules.qualifiedSetColumns ? std::string(prefix) + "." + column : column;
+        const auto setColumn = [&](detail::TextArena::Ref column) {
+            const std::string_view name = texts_.View(column);
+            return rules.qualifiedSetColumns ? std::string(prefix) + "." + std::string(name)
+                                             : std::string(name);
         };
         detail::AppendList(
             out, updateColumns_, kSeparator, "SET list",
@@ -184,7 +191,7 @@ void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                 if (rules.qualifiedSetColumns)
                     writeColumn(o, e.column);
                 else
-                    o.append(e.column);
+                    o.append(texts_.View(e.column));
                 o.append(kAssign);
                 detail::AppendValue(o, e.value, rendering);
             },
@@ -197,8 +204,10 @@ void clsUPDATE::BuildInto(std::string& sql, const detail::Rendering& rendering) 
         out, customCondition_, conditions_, listConditions_, rendering,
         [&](detail::Writer& o, const auto& e) { writeColumn(o, e.column); },
         [](const UpdateConditionEntry& e) -> const detail::Comparison& { return e.comparison; },
-        [prefix](const auto& e) {
-            return e.column.empty() ? std::string() : std::string(prefix) + "." + e.column;
+        [this, prefix](const auto& e) {
+            return e.column.size == 0
+                       ? std::string()
+                       : std::string(prefix) + "." + std::string(texts_.View(e.column));
         });
     detail::AppendReturning(out, returning_, detail::ReturningStatement::Update, rules);
     out.Finish();

@@ -17,6 +17,7 @@
 #include "SqlValue.h"
 #include "TolvaneExport.h"
 #include "detail/Records.h"
+#include "detail/TextArena.h"
 #include "detail/ValueRange.h"
 
 namespace tolvane {
@@ -26,7 +27,7 @@ class TOLVANE_API clsDELETE {
     clsDELETE() = default;
     // Copies are all-or-nothing: a copy or an assignment that runs out of
     // memory throws std::bad_alloc and leaves the target as it was.
-    clsDELETE(const clsDELETE&) = default;
+    clsDELETE(const clsDELETE& other);
     clsDELETE(clsDELETE&&) noexcept = default;
     clsDELETE& operator=(const clsDELETE& other);
     clsDELETE& operator=(clsDELETE&&) noexcept = default;
@@ -179,11 +180,11 @@ class TOLVANE_API clsDELETE {
 
   private:
     struct DeleteConditionEntry {
-        std::string column;
+        detail::TextArena::Ref column;  // in texts_
         detail::Comparison comparison;
     };
     struct ListConditionEntry {
-        std::string column;  // empty for a condition text
+        detail::TextArena::Ref column;  // in texts_; empty for a condition text
         detail::ListCondition condition;
     };
 
@@ -197,6 +198,8 @@ class TOLVANE_API clsDELETE {
     std::string tableName_;
     std::string tableAlias_;
     std::string customCondition_;
+    // The column names of the items and conditions.
+    detail::TextArena texts_;
     std::vector<DeleteConditionEntry> conditions_;
     std::vector<ListConditionEntry> listConditions_;
     std::vector<std::string> returning_;

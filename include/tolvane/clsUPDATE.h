@@ -17,6 +17,7 @@
 #include "SqlValue.h"
 #include "TolvaneExport.h"
 #include "detail/Records.h"
+#include "detail/TextArena.h"
 #include "detail/ValueRange.h"
 
 namespace tolvane {
@@ -26,7 +27,7 @@ class TOLVANE_API clsUPDATE {
     clsUPDATE() = default;
     // Copies are all-or-nothing: a copy or an assignment that runs out of
     // memory throws std::bad_alloc and leaves the target as it was.
-    clsUPDATE(const clsUPDATE&) = default;
+    clsUPDATE(const clsUPDATE& other);
     clsUPDATE(clsUPDATE&&) noexcept = default;
     clsUPDATE& operator=(const clsUPDATE& other);
     clsUPDATE& operator=(clsUPDATE&&) noexcept = default;
@@ -214,15 +215,15 @@ class TOLVANE_API clsUPDATE {
 
   private:
     struct UpdateColumnEntry {
-        std::string column;
+        detail::TextArena::Ref column;  // in texts_
         detail::StoredValue value;
     };
     struct UpdateConditionEntry {
-        std::string column;
+        detail::TextArena::Ref column;  // in texts_
         detail::Comparison comparison;
     };
     struct ListConditionEntry {
-        std::string column;  // empty for a condition text
+        detail::TextArena::Ref column;  // in texts_; empty for a condition text
         detail::ListCondition condition;
     };
 
@@ -238,6 +239,8 @@ class TOLVANE_API clsUPDATE {
     std::string tableName_;
     std::string tableAlias_;
     std::string customCondition_;
+    // The column names of the items and conditions.
+    detail::TextArena texts_;
     std::vector<UpdateColumnEntry> updateColumns_;
     std::vector<UpdateConditionEntry> conditions_;
     std::vector<ListConditionEntry> listConditions_;
