@@ -234,9 +234,10 @@ std::string BuildText(BuildInto&& build, SqlDialect dialect,
 template <class BuildInto>
 SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect,
                             bool rawMayHoldPlaceholders) noexcept {
-    SqlStatement failed;
+    // One statement for every way out, so that it is built where the caller
+    // receives it; a failure empties it, its memory released, and notes why.
+    SqlStatement st;
     try {
-        SqlStatement st;
         const DialectRules& rules = RulesOf(dialect);
         if (!rawMayHoldPlaceholders) {
             build(st.text, Rendering{&rules, &st.parameters});
@@ -260,11 +261,15 @@ SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect,
                 " but not where the build wrote them: a name, custom condition or raw value "
                 "holds one of its own, and a quote or comment hides one of the build's");
     } catch (const std::exception& e) {
-        NoteFailure(failed.error, &e);
+        std::string().swap(st.text);
+        std::vector<SqlParameter>().swap(st.parameters);
+        NoteFailure(st.error, &e);
     } catch (...) {
-        NoteFailure(failed.error, nullptr);
+        std::string().swap(st.text);
+        std::vector<SqlParameter>().swap(st.parameters);
+        NoteFailure(st.error, nullptr);
     }
-    return failed;
+    return st;
 }
 
 // ---- Updates of a builder's state -----------------------------------------
