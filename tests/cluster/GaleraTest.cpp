@@ -61,31 +61,6 @@ constexpr const char* kDatabase = "galera";
 // Texts compared byte for byte, case and trailing blanks included.
 const std::string kText = "VARCHAR(1000) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin";
 
-shapes::Engine ShapeEngine() {
-    shapes::Engine e;
-    e.intType = "BIGINT";
-    e.textType = kText;
-    e.autoId = "id BIGINT AUTO_INCREMENT PRIMARY KEY";
-    e.tableOptions = " ENGINE=InnoDB";
-    e.fullJoin = false;
-    e.updateReturning = false;
-    e.aliasedDeleteReturning = false;
-    return e;
-}
-
-typed::Engine TypedEngine() {
-    typed::Engine e;
-    e.text = kText;
-    e.whole = "BIGINT";
-    e.fraction = "DOUBLE";
-    e.date = "DATE";
-    e.boolean = "BOOLEAN";
-    e.tableOptions = " ENGINE=InnoDB";
-    e.trueText = "1";
-    e.falseText = "0";
-    return e;
-}
-
 // Connects *conn to a node of the cluster as the single server's tests
 // connect (utf8mb4, CLIENT_FOUND_ROWS, the default sql_mode, no multiple
 // statements), where mysql::CheckLiterals passes the MySQL dialect's
@@ -225,27 +200,28 @@ INSTANTIATE_TEST_SUITE_P(BothWays, GaleraRoute, ::testing::Values(Way::Literal, 
 // ---- The engine tests' cases ---------------------------------------------------
 
 TEST_P(GaleraRoute, JoinsReadExactlyTheirRows) {
-    shapes::CheckJoins(ShapeEngine(), Table("items"), Table("lists"), way(), Build(), Runner(),
-                       Querier());
+    shapes::CheckJoins(shapes::MysqlEngine(), Table("items"), Table("lists"), way(), Build(),
+                       Runner(), Querier());
     EXPECT_TRUE(SameOnEveryNode(Table("items")));
     EXPECT_TRUE(SameOnEveryNode(Table("lists")));
 }
 
 TEST_P(GaleraRoute, PagesHoldEveryRowOnce) {
-    shapes::CheckPaging(ShapeEngine(), Table("pages"), way(), " LIMIT ", Build(), Runner(),
+    shapes::CheckPaging(shapes::MysqlEngine(), Table("pages"), way(), " LIMIT ", Build(), Runner(),
                         Querier());
     EXPECT_TRUE(SameOnEveryNode(Table("pages")));
 }
 
 // NUL bytes, apostrophes and backslashes among the thousand texts.
 TEST_P(GaleraRoute, AThousandRowsInOneInsertReadBackExactly) {
-    shapes::CheckManyRows(ShapeEngine(), Table("many"), way(), true, Build(), Runner(), Querier());
+    shapes::CheckManyRows(shapes::MysqlEngine(), Table("many"), way(), true, Build(), Runner(),
+                          Querier());
     EXPECT_TRUE(SameOnEveryNode(Table("many")));
 }
 
 // 16,383 rows in one write set, which the cluster takes as one.
 TEST_P(GaleraRoute, TheLargestInsertABuildTakesRuns) {
-    shapes::CheckLargestInsert(ShapeEngine(), Table("largest"), way(), Build(), Runner(),
+    shapes::CheckLargestInsert(shapes::MysqlEngine(), Table("largest"), way(), Build(), Runner(),
                                Querier());
     EXPECT_TRUE(SameOnEveryNode(Table("largest")));
 }
@@ -254,34 +230,35 @@ TEST_P(GaleraRoute, TheLargestInsertABuildTakesRuns) {
 // it hands back are node 1's, which step by three (see
 // AutoIncrementIdsStepByTheNumberOfNodes).
 TEST_P(GaleraRoute, ReturningGivesBackTheRowsWritten) {
-    shapes::CheckReturning(ShapeEngine(), Table("returned"), way(), Build(), Runner(), Querier());
+    shapes::CheckReturning(shapes::MysqlEngine(), Table("returned"), way(), Build(), Runner(),
+                           Querier());
     EXPECT_TRUE(SameOnEveryNode(Table("returned")));
 }
 
 TEST_P(GaleraRoute, EveryKindIsStoredAndFoundByItsKind) {
-    typed::CheckKinds(TypedEngine(), Table("kinds"), way(), Build(), Runner(), Querier());
+    typed::CheckKinds(typed::MysqlEngine(), Table("kinds"), way(), Build(), Runner(), Querier());
     EXPECT_TRUE(SameOnEveryNode(Table("kinds")));
 }
 
 TEST_P(GaleraRoute, SetItemsAndConditionsChangeExactlyTheirRows) {
-    typed::CheckChanges(TypedEngine(), Table("chores"), way(), Build(), Runner(), Querier());
+    typed::CheckChanges(typed::MysqlEngine(), Table("chores"), way(), Build(), Runner(), Querier());
     EXPECT_TRUE(SameOnEveryNode(Table("chores")));
 }
 
 TEST_P(GaleraRoute, RangesOfEveryElementTypeFindTheirRows) {
-    typed::CheckRanges(TypedEngine(), Table("ranged"), way(), Build(), Runner(), Querier());
+    typed::CheckRanges(typed::MysqlEngine(), Table("ranged"), way(), Build(), Runner(), Querier());
     EXPECT_TRUE(SameOnEveryNode(Table("ranged")));
 }
 
 TEST_P(GaleraRoute, ManyRowsOfAddColumnValueReadBackExactly) {
-    typed::CheckManyRows(TypedEngine(), Table("heaps"), way(), Build(), Runner(), Querier());
+    typed::CheckManyRows(typed::MysqlEngine(), Table("heaps"), way(), Build(), Runner(), Querier());
     EXPECT_TRUE(SameOnEveryNode(Table("heaps")));
 }
 
 // As on the single server (MysqlTypedTest.cpp): 'False' and 'True' both
 // compare as 0 with the TINYINT column.
 TEST_P(GaleraRoute, FalseFindsTheRowsNotDone) {
-    typed::CheckBooleans(TypedEngine(), Table("todo"), way(),
+    typed::CheckBooleans(typed::MysqlEngine(), Table("todo"), way(),
                          {typed::Ids({1, 3}), typed::Ids({1, 3})}, Build(), Runner(), Querier());
     EXPECT_TRUE(SameOnEveryNode(Table("todo")));
 }

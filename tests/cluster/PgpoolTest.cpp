@@ -206,26 +206,6 @@ INSTANTIATE_TEST_SUITE_P(EachWay, PgpoolRoundTrips,
                                     NameOf(std::get<1>(info.param));
                          });
 
-shapes::Engine ShapeEngine() {
-    shapes::Engine e;
-    e.intType = "int";
-    e.textType = "text";
-    e.autoId = "id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-    return e;
-}
-
-typed::Engine TypedEngine() {
-    typed::Engine e;
-    e.text = "text";
-    e.whole = "bigint";
-    e.fraction = "double precision";
-    e.date = "date";
-    e.boolean = "boolean";
-    e.trueText = "t";
-    e.falseText = "f";
-    return e;
-}
-
 TEST_F(Pgpool, TheNodesAreThePrimaryAndItsStreamingReplica) {
     const Result nodes = TakeResult(PQexec(pool_, "SHOW pool_nodes"));
     ASSERT_TRUE(nodes.ok) << nodes.error;
@@ -247,46 +227,52 @@ TEST_F(Pgpool, TheNodesAreThePrimaryAndItsStreamingReplica) {
 }
 
 TEST_P(PgpoolRoundTrips, JoinsReadExactlyTheirRows) {
-    shapes::CheckJoins(ShapeEngine(), Table("items"), Table("lists"), way(), Build(), Runner(),
-                       Querier());
+    shapes::CheckJoins(shapes::PostgresqlEngine(), Table("items"), Table("lists"), way(), Build(),
+                       Runner(), Querier());
 }
 
 TEST_P(PgpoolRoundTrips, PagesHoldEveryRowOnce) {
-    shapes::CheckPaging(ShapeEngine(), Table("pages"), way(), " LIMIT ", Build(), Runner(),
-                        Querier());
+    shapes::CheckPaging(shapes::PostgresqlEngine(), Table("pages"), way(), " LIMIT ", Build(),
+                        Runner(), Querier());
 }
 
 TEST_P(PgpoolRoundTrips, AThousandRowsInOneInsertReadBackExactly) {
-    shapes::CheckManyRows(ShapeEngine(), Table("many"), way(), false, Build(), Runner(), Querier());
+    shapes::CheckManyRows(shapes::PostgresqlEngine(), Table("many"), way(), false, Build(),
+                          Runner(), Querier());
 }
 
 TEST_P(PgpoolRoundTrips, TheLargestInsertABuildTakesRuns) {
-    shapes::CheckLargestInsert(ShapeEngine(), Table("largest"), way(), Build(), Runner(),
-                               Querier());
+    shapes::CheckLargestInsert(shapes::PostgresqlEngine(), Table("largest"), way(), Build(),
+                               Runner(), Querier());
 }
 
 TEST_P(PgpoolRoundTrips, ReturningGivesBackTheRowsWritten) {
-    shapes::CheckReturning(ShapeEngine(), Table("returned"), way(), Build(), Runner(), Querier());
+    shapes::CheckReturning(shapes::PostgresqlEngine(), Table("returned"), way(), Build(), Runner(),
+                           Querier());
 }
 
 TEST_P(PgpoolRoundTrips, EveryKindIsStoredAndFoundByItsKind) {
-    typed::CheckKinds(TypedEngine(), Table("kinds"), way(), Build(), Runner(), Querier());
+    typed::CheckKinds(typed::PostgresqlEngine(), Table("kinds"), way(), Build(), Runner(),
+                      Querier());
 }
 
 TEST_P(PgpoolRoundTrips, SetItemsAndConditionsChangeExactlyTheirRows) {
-    typed::CheckChanges(TypedEngine(), Table("chores"), way(), Build(), Runner(), Querier());
+    typed::CheckChanges(typed::PostgresqlEngine(), Table("chores"), way(), Build(), Runner(),
+                        Querier());
 }
 
 TEST_P(PgpoolRoundTrips, RangesOfEveryElementTypeFindTheirRows) {
-    typed::CheckRanges(TypedEngine(), Table("ranged"), way(), Build(), Runner(), Querier());
+    typed::CheckRanges(typed::PostgresqlEngine(), Table("ranged"), way(), Build(), Runner(),
+                       Querier());
 }
 
 TEST_P(PgpoolRoundTrips, ManyRowsOfAddColumnValueReadBackExactly) {
-    typed::CheckManyRows(TypedEngine(), Table("heaps"), way(), Build(), Runner(), Querier());
+    typed::CheckManyRows(typed::PostgresqlEngine(), Table("heaps"), way(), Build(), Runner(),
+                         Querier());
 }
 
 TEST_P(PgpoolRoundTrips, FalseFindsTheRowsNotDone) {
-    typed::CheckBooleans(TypedEngine(), Table("todo"), way(),
+    typed::CheckBooleans(typed::PostgresqlEngine(), Table("todo"), way(),
                          {typed::Ids({1, 3}), typed::Ids({2, 5})}, Build(), Runner(), Querier());
 }
 

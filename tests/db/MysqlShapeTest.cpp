@@ -25,20 +25,7 @@ using namespace std::string_literals;
 
 constexpr SqlDialect kMySql = SqlDialect::MySQL;
 
-// Texts compared byte for byte, case and trailing blanks included.
-const std::string kText = "VARCHAR(1000) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin";
-
-shapes::Engine MysqlEngine() {
-    shapes::Engine e;
-    e.intType = "BIGINT";
-    e.textType = kText;
-    e.autoId = "id BIGINT AUTO_INCREMENT PRIMARY KEY";
-    e.tableOptions = " ENGINE=InnoDB";
-    e.fullJoin = false;
-    e.updateReturning = false;
-    e.aliasedDeleteReturning = false;
-    return e;
-}
+using shapes::MysqlEngine;
 
 class MysqlShapeDb : public ::testing::Test {
   protected:

@@ -22,19 +22,7 @@ namespace {
 
 constexpr SqlDialect kMySql = SqlDialect::MySQL;
 
-typed::Engine MysqlEngine() {
-    typed::Engine e;
-    // Compared byte for byte, case and trailing blanks included.
-    e.text = "VARCHAR(1000) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin";
-    e.whole = "BIGINT";
-    e.fraction = "DOUBLE";
-    e.date = "DATE";
-    e.boolean = "BOOLEAN";
-    e.tableOptions = " ENGINE=InnoDB";
-    e.trueText = "1";
-    e.falseText = "0";
-    return e;
-}
+using typed::MysqlEngine;
 
 class MysqlTypedDb : public ::testing::Test {
   protected:

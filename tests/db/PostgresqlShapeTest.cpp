@@ -25,13 +25,7 @@ using namespace std::string_literals;
 
 constexpr SqlDialect kPg = SqlDialect::PostgreSQL;
 
-shapes::Engine PostgresqlEngine() {
-    shapes::Engine e;
-    e.intType = "int";
-    e.textType = "text";
-    e.autoId = "id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-    return e;
-}
+using shapes::PostgresqlEngine;
 
 class PostgresqlShapeDb : public ::testing::Test {
   protected:

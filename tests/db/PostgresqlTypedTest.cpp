@@ -21,17 +21,7 @@ namespace {
 
 constexpr SqlDialect kPg = SqlDialect::PostgreSQL;
 
-typed::Engine PostgresqlEngine() {
-    typed::Engine e;
-    e.text = "text";
-    e.whole = "bigint";
-    e.fraction = "double precision";
-    e.date = "date";
-    e.boolean = "boolean";
-    e.trueText = "t";
-    e.falseText = "f";
-    return e;
-}
+using typed::PostgresqlEngine;
 
 class PostgresqlTypedDb : public ::testing::Test {
   protected:

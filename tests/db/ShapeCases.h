@@ -56,6 +56,28 @@ struct Engine {
     }
 };
 
+// The engines of the round trips, one description each, which the single
+// servers' tests and the clusters' share. MariaDB's texts are compared byte
+// for byte, case and trailing blanks included.
+inline Engine PostgresqlEngine() {
+    Engine e;
+    e.intType = "int";
+    e.textType = "text";
+    e.autoId = "id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    return e;
+}
+inline Engine MysqlEngine() {
+    Engine e;
+    e.intType = "BIGINT";
+    e.textType = "VARCHAR(1000) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin";
+    e.autoId = "id BIGINT AUTO_INCREMENT PRIMARY KEY";
+    e.tableOptions = " ENGINE=InnoDB";
+    e.fullJoin = false;
+    e.updateReturning = false;
+    e.aliasedDeleteReturning = false;
+    return e;
+}
+
 // A statement that ran, or the engine's message with the statement.
 inline ::testing::AssertionResult Ran(const Result& r, const SqlStatement& st) {
     if (r.ok) return ::testing::AssertionSuccess();

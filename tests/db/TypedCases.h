@@ -60,6 +60,33 @@ struct Engine {
     }
 };
 
+// The engines of the round trips, one description each, which the single
+// servers' tests and the clusters' share.
+inline Engine PostgresqlEngine() {
+    Engine e;
+    e.text = "text";
+    e.whole = "bigint";
+    e.fraction = "double precision";
+    e.date = "date";
+    e.boolean = "boolean";
+    e.trueText = "t";
+    e.falseText = "f";
+    return e;
+}
+inline Engine MysqlEngine() {
+    Engine e;
+    // Compared byte for byte, case and trailing blanks included.
+    e.text = "VARCHAR(1000) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin";
+    e.whole = "BIGINT";
+    e.fraction = "DOUBLE";
+    e.date = "DATE";
+    e.boolean = "BOOLEAN";
+    e.tableOptions = " ENGINE=InnoDB";
+    e.trueText = "1";
+    e.falseText = "0";
+    return e;
+}
+
 // SELECT id and every column of `columns` FROM <table> ORDER BY id, each
 // NULL read as kNull: a CASE beside each column tells a NULL from an empty
 // text.
