@@ -27,10 +27,12 @@ std::string& AppendParameter(Writer& out, const Rendering& r, SqlParameter::Type
     param.type = type;
     if (r.placeholderOffsets) r.placeholderOffsets->push_back(out.Offset());
     if (r.rules->placeholder == DialectRules::Placeholder::Numbered) {
-        char buf[24];
-        buf[0] = '$';
-        const char* end = std::to_chars(buf + 1, buf + sizeof buf, params.size()).ptr;
-        out.append(buf, static_cast<std::size_t>(end - buf));
+        // Written in place: digits put into a buffer of their own and then
+        // read back as one word stall on the store forwarding.
+        out.Room(1 + 20);
+        char* p = out.Cursor();
+        *p++ = '$';
+        out.SetCursor(std::to_chars(p, p + 20, params.size()).ptr);
     } else {
         out.push_back('?');
     }
