@@ -784,6 +784,43 @@ TEST(OutOfMemoryTextValueTest, FailedCopyThrowsAndKeepsEverything) {
     EXPECT_EQ(text.text(), x64);
 }
 
+// A long std::string passed as an rvalue is moved into the item or the
+// condition: with room in the list, the add needs no memory at all, where
+// the same text passed as an lvalue is copied.
+TEST(OutOfMemoryTextValueTest, AnRvalueTextIsMovedNotCopied) {
+    const std::string long64(64, 'x');
+    clsSELECT select;
+    clsUPDATE update;
+    clsDELETE del;
+    // The first add of each list makes its room.
+    select.AddConditionColumn("c", opEqual, long64);
+    update.AddUpdateColumn("c", long64);
+    update.AddConditionColumn("c", opEqual, long64);
+    del.AddConditionColumn("c", opEqual, long64);
+    const std::pair<const char*, std::function<void(std::string &&)>> adds[] = {
+        {"clsSELECT::AddConditionColumn",
+         [&](std::string&& t) { select.AddConditionColumn("c", opEqual, std::move(t)); }},
+        {"clsUPDATE::AddUpdateColumn",
+         [&](std::string&& t) { update.AddUpdateColumn("c", std::move(t)); }},
+        {"clsUPDATE::AddConditionColumn",
+         [&](std::string&& t) { update.AddConditionColumn("c", opEqual, std::move(t)); }},
+        {"clsDELETE::AddConditionColumn",
+         [&](std::string&& t) { del.AddConditionColumn("c", opEqual, std::move(t)); }},
+    };
+    for (const auto& [name, add] : adds) {
+        SCOPED_TRACE(name);
+        std::string text = long64;
+        EXPECT_EQ(RunArmed(Failing::FromNth, 0, [&] { add(std::move(text)); }).outcome,
+                  Outcome::Completed);
+    }
+    EXPECT_EQ(del.BuildDELETE(),
+              "DELETE FROM  WHERE .c = '" + long64 + "' AND .c = '" + long64 + "'");
+    // The same add of an lvalue copies, and fails for want of memory.
+    std::string text = long64;
+    EXPECT_EQ(RunArmed(Failing::FromNth, 0, [&] { update.AddUpdateColumn("c", text); }).outcome,
+              Outcome::BadAlloc);
+}
+
 // The growth levels above reach what they are named for.
 TEST(OutOfMemoryFixtureTest, FullLevelsSitAtGrowthPoints) {
     clsSELECT lists;

@@ -316,6 +316,35 @@ TEST(clsSELECTTest, ResolutionRules) {
     }
 }
 
+// Names and aliases that differ in one byte only, at its start, in the
+// middle or at its end, resolve to their own table, at every length the
+// comparison treats apart (up to 3, 4 to 7, 8 to 16 bytes, longer).
+TEST(clsSELECTTest, NamesThatDifferInOneByteResolveApart) {
+    for (const std::size_t length : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 40u}) {
+        for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+            std::string first(length, 'n');
+            std::string second = first;
+            second[at] = 'm';
+            std::string firstAlias(length, 'a');
+            std::string secondAlias = firstAlias;
+            secondAlias[at] = 'b';
+            for (ColumnKind kind : kAllKinds) {
+                SCOPED_TRACE(testing::Message() << "length " << length << ", byte " << at
+                                                << ", kind " << static_cast<int>(kind));
+                clsSELECT s;
+                s.AddTable(first, firstAlias);
+                s.AddTable(second, secondAlias);
+                AddColumn(s, kind, second, "");
+                EXPECT_EQ((Table{second, secondAlias}), LastTable(s, kind));
+                AddColumn(s, kind, "", secondAlias);
+                EXPECT_EQ((Table{second, secondAlias}), LastTable(s, kind));
+                AddColumn(s, kind, first, "");
+                EXPECT_EQ((Table{first, firstAlias}), LastTable(s, kind));
+            }
+        }
+    }
+}
+
 // Every walked list builds with 32,766 entries and fails with 32,767.
 TEST(clsSELECTTest, ListLengthLimit) {
     struct Case {

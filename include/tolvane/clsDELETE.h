@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "SqlStatement.h"
@@ -64,6 +66,16 @@ class TOLVANE_API clsDELETE {
                             bool bDoNotTranslate = false) {
         AddConditionTextValue(strConditionColumnName, eOperator, detail::TextOf(varVal),
                               eValDataType, bDoNotTranslate);
+    }
+    // A std::string passed as an rvalue is moved in, not copied. A template
+    // too, so that the literal 0 is no null pointer to make a text of.
+    template <class String>
+    requires std::is_same_v<String, std::string>
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            String&& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false) {
+        AddConditionColumn(strConditionColumnName, eOperator, SqlValue(std::move(varVal)),
+                           eValDataType, bDoNotTranslate);
     }
 
     // Sets a complete WHERE condition written by the caller. While it is set

@@ -23,6 +23,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "SqlStatement.h"
@@ -146,6 +148,19 @@ class TOLVANE_API clsSELECT {
         AddConditionTextValue(strConditionColumnName, eOperator, detail::TextOf(varVal),
                               eValDataType, bDoNotTranslate, strColumnAlias, strTableName,
                               strTableAlias);
+    }
+    // A std::string passed as an rvalue is moved in, not copied. A template
+    // too, so that the literal 0 is no null pointer to make a text of.
+    template <class String>
+    requires std::is_same_v<String, std::string>
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            String&& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false, std::string_view strColumnAlias = {},
+                            std::string_view strTableName = {},
+                            std::string_view strTableAlias = {}) {
+        AddConditionColumn(strConditionColumnName, eOperator, SqlValue(std::move(varVal)),
+                           eValDataType, bDoNotTranslate, strColumnAlias, strTableName,
+                           strTableAlias);
     }
 
     // Appends a WHERE condition whose value is written by its kind (see

@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "SqlStatement.h"
@@ -70,6 +72,16 @@ class TOLVANE_API clsUPDATE {
         AddConditionTextValue(strConditionColumnName, eOperator, detail::TextOf(varVal),
                               eValDataType, bDoNotTranslate);
     }
+    // A std::string passed as an rvalue is moved in, not copied. A template
+    // too, so that the literal 0 is no null pointer to make a text of.
+    template <class String>
+    requires std::is_same_v<String, std::string>
+    void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
+                            String&& varVal, SqlDataType eValDataType = dtString,
+                            bool bDoNotTranslate = false) {
+        AddConditionColumn(strConditionColumnName, eOperator, SqlValue(std::move(varVal)),
+                           eValDataType, bDoNotTranslate);
+    }
 
     // Appends one SET item: column, a copy of the value, data type and
     // DoNotTranslate flag, stored unchecked. An empty column name stores
@@ -92,6 +104,15 @@ class TOLVANE_API clsUPDATE {
                          SqlDataType eValDataType = dtString, bool bDoNotTranslate = false) {
         AddUpdateTextValue(strUpdateColumnName, detail::TextOf(varVal), eValDataType,
                            bDoNotTranslate);
+    }
+    // A std::string passed as an rvalue is moved in, not copied. A template
+    // too, so that the literal 0 is no null pointer to make a text of.
+    template <class String>
+    requires std::is_same_v<String, std::string>
+    void AddUpdateColumn(std::string_view strUpdateColumnName, String&& varVal,
+                         SqlDataType eValDataType = dtString, bool bDoNotTranslate = false) {
+        AddUpdateColumn(strUpdateColumnName, SqlValue(std::move(varVal)), eValDataType,
+                        bDoNotTranslate);
     }
 
     // Sets a complete WHERE condition written by the caller. While it is set

@@ -4,7 +4,9 @@
 // program compiles itself: what it calls must be exported by a shared
 // library.
 #include <iostream>
+#include <utility>
 
+#include <tolvane/clsDELETE.h>
 #include <tolvane/clsINSERT.h>
 #include <tolvane/clsSELECT.h>
 #include <tolvane/clsUPDATE.h>
@@ -39,4 +41,15 @@ int main() {
     update.AddConditionColumn("Field_4", opGreater, 10, dtNumber);
     const clsUPDATE updateCopy(update);
     std::cout << updateCopy.BuildUPDATE() << '\n';
+
+    // Copied, assigned over another and moved before it builds.
+    clsDELETE deleteFirst;
+    deleteFirst.AddTable("t");
+    deleteFirst.AddConditionColumn("id", opEqual, 42, dtNumber);
+    clsDELETE deleteCopy(deleteFirst);
+    clsDELETE deleteAssigned;
+    deleteAssigned.AddTable("other");
+    deleteAssigned = deleteCopy;
+    const clsDELETE deleteMoved(std::move(deleteAssigned));
+    std::cout << deleteMoved.BuildDELETE() << '\n';
 }
