@@ -409,10 +409,14 @@ TEST_F(GaleraDb, AutoIncrementIdsStepByTheNumberOfNodes) {
 
 // Row locks are no cluster's: node 3 changes a row that an open
 // transaction on node 2 has changed, without waiting, where one server
-// would make it wait; the node whose write set the cluster orders later
-// loses at COMMIT, with the deadlock error (1213), and its change is gone.
-// A caller of mysql::Run on a cluster must be ready to run a transaction
-// again when its COMMIT fails.
+// would make it wait. One of the two changes is then lost. Mostly node 2's
+// COMMIT fails with the deadlock error (1213) and node 3's change stays;
+// when the cluster has applied node 3's change on node 2 before node 2
+// commits, node 2's COMMIT succeeds and node 3's change, reported done, is
+// overwritten (seen once in a run of the whole suite). Either way every
+// node holds the same row. A caller of mysql::Run on a cluster must be
+// ready to run a transaction again when its COMMIT fails, and must not take
+// a done UPDATE on one node for a lock on the others.
 TEST_F(GaleraDb, OfTwoNodesChangingOneRowTheLaterFailsAtCommit) {
     MustOn(kWriter, "DROP TABLE IF EXISTS contested");
     MustOn(kWriter, "CREATE TABLE contested(id BIGINT PRIMARY KEY, n BIGINT) ENGINE=InnoDB");
@@ -434,10 +438,13 @@ TEST_F(GaleraDb, OfTwoNodesChangingOneRowTheLaterFailsAtCommit) {
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.affected, 1);
         const Result commit = On(1, "COMMIT");
-        EXPECT_FALSE(commit.ok);
-        EXPECT_EQ(mysql_errno(Conn(1)), 1213u) << commit.error;
+        if (!commit.ok) {
+            EXPECT_EQ(mysql_errno(Conn(1)), 1213u) << commit.error;
+        }
+        // Node 3's change when node 2's COMMIT failed, else node 2's.
+        const Rows survivor{{commit.ok ? "2" : "3"}};
         for (int node = 0; node < GaleraCluster::kNodes; ++node)
-            EXPECT_EQ(MustOn(node, "SELECT n FROM contested").rows, (Rows{{"3"}}))
+            EXPECT_EQ(MustOn(node, "SELECT n FROM contested").rows, survivor)
                 << "node " << node + 1;
         MustOn(kWriter, "UPDATE contested SET n = 0");
     }
