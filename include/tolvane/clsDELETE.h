@@ -74,8 +74,8 @@ class TOLVANE_API clsDELETE {
     void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
                             String&& varVal, SqlDataType eValDataType = dtString,
                             bool bDoNotTranslate = false) {
-        AddConditionColumn(strConditionColumnName, eOperator, SqlValue(std::move(varVal)),
-                           eValDataType, bDoNotTranslate);
+        AddConditionColumn(strConditionColumnName, eOperator,
+                           SqlValue(std::forward<String>(varVal)), eValDataType, bDoNotTranslate);
     }
 
     // Sets a complete WHERE condition written by the caller. While it is set

@@ -158,9 +158,9 @@ class TOLVANE_API clsSELECT {
                             bool bDoNotTranslate = false, std::string_view strColumnAlias = {},
                             std::string_view strTableName = {},
                             std::string_view strTableAlias = {}) {
-        AddConditionColumn(strConditionColumnName, eOperator, SqlValue(std::move(varVal)),
-                           eValDataType, bDoNotTranslate, strColumnAlias, strTableName,
-                           strTableAlias);
+        AddConditionColumn(strConditionColumnName, eOperator,
+                           SqlValue(std::forward<String>(varVal)), eValDataType, bDoNotTranslate,
+                           strColumnAlias, strTableName, strTableAlias);
     }
 
     // Appends a WHERE condition whose value is written by its kind (see

@@ -79,8 +79,8 @@ class TOLVANE_API clsUPDATE {
     void AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
                             String&& varVal, SqlDataType eValDataType = dtString,
                             bool bDoNotTranslate = false) {
-        AddConditionColumn(strConditionColumnName, eOperator, SqlValue(std::move(varVal)),
-                           eValDataType, bDoNotTranslate);
+        AddConditionColumn(strConditionColumnName, eOperator,
+                           SqlValue(std::forward<String>(varVal)), eValDataType, bDoNotTranslate);
     }
 
     // Appends one SET item: column, a copy of the value, data type and
@@ -111,7 +111,7 @@ class TOLVANE_API clsUPDATE {
     requires std::is_same_v<String, std::string>
     void AddUpdateColumn(std::string_view strUpdateColumnName, String&& varVal,
                          SqlDataType eValDataType = dtString, bool bDoNotTranslate = false) {
-        AddUpdateColumn(strUpdateColumnName, SqlValue(std::move(varVal)), eValDataType,
+        AddUpdateColumn(strUpdateColumnName, SqlValue(std::forward<String>(varVal)), eValDataType,
                         bDoNotTranslate);
     }
 
