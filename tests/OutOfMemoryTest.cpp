@@ -807,10 +807,10 @@ TEST(OutOfMemoryTextValueTest, AnRvalueTextIsMovedNotCopied) {
         {"clsDELETE::AddConditionColumn",
          [&](std::string&& t) { del.AddConditionColumn("c", opEqual, std::move(t)); }},
     };
-    for (const auto& [name, add] : adds) {
-        SCOPED_TRACE(name);
+    for (const auto& entry : adds) {
+        SCOPED_TRACE(entry.first);
         std::string text = long64;
-        EXPECT_EQ(RunArmed(Failing::FromNth, 0, [&] { add(std::move(text)); }).outcome,
+        EXPECT_EQ(RunArmed(Failing::FromNth, 0, [&] { entry.second(std::move(text)); }).outcome,
                   Outcome::Completed);
     }
     EXPECT_EQ(del.BuildDELETE(),
