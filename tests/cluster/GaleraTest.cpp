@@ -378,6 +378,9 @@ TEST_F(GaleraDb, AutoIncrementIdsStepByTheNumberOfNodes) {
     std::set<long long> offsets;
     for (int node = 0; node < GaleraCluster::kNodes; ++node) {
         SCOPED_TRACE("node " + std::to_string(node + 1));
+        // Each node writes in turn; its read first waits until it has the
+        // table (and the other nodes' rows).
+        MustOn(node, "SELECT COUNT(*) FROM numbered");
         EXPECT_EQ(MustOn(node, "SELECT @@auto_increment_increment").rows, (Rows{{"3"}}));
         std::set<long long> offsetsOfNode;
         for (const Way way : {Way::Literal, Way::Parameters}) {
@@ -430,6 +433,12 @@ TEST_F(GaleraDb, OfTwoNodesChangingOneRowTheLaterFailsAtCommit) {
     };
     for (const Way way : {Way::Literal, Way::Parameters}) {
         SCOPED_TRACE(NameOf(way));
+        // A write waits for nothing the cluster ordered before it: nodes 2
+        // and 3 read the row first, which waits until they have applied its
+        // INSERT and the last reset.
+        for (const int node : {1, 2})
+            ASSERT_EQ(MustOn(node, "SELECT n FROM contested").rows, (Rows{{"0"}}))
+                << "node " << node + 1;
         ASSERT_TRUE(MustOn(1, "BEGIN").ok);
         Result r = RunWay(Conn(1), Built(setN(2), kMySql, way), way);
         ASSERT_TRUE(r.ok) << r.error;
@@ -536,6 +545,8 @@ TEST_F(GaleraDb, LockTablesLocksTheTableOnItsOwnNodeOnly) {
     MustOn(kWriter, "DROP TABLE IF EXISTS locked");
     MustOn(kWriter, "CREATE TABLE locked(id BIGINT PRIMARY KEY, n BIGINT) ENGINE=InnoDB");
     MustOn(kWriter, "INSERT INTO locked(id, n) VALUES(1, 0)");
+    // Node 2 writes next; its read waits until it has the row.
+    ASSERT_EQ(MustOn(1, "SELECT n FROM locked").rows, (Rows{{"0"}}));
     MYSQL* locker = nullptr;
     ASSERT_TRUE(ConnectToNode(&locker, kWriter));
     // Its reads must not wait for the applier, which waits for its lock.
