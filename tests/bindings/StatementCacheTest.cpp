@@ -97,6 +97,24 @@ Texts TextsOf(const char* names) {
     return out;
 }
 
+// Walks the eviction order with a cache of capacity 2: each step's rows,
+// hits and misses, and the texts the engine holds prepared (kept()).
+template <class Cache, class Kept>
+void CheckEvictionOrder(Cache& cache, Kept&& kept) {
+    std::uint64_t hits = 0, misses = 0;
+    for (const EvictionStep& step : kEvictionSteps) {
+        SCOPED_TRACE(step.name);
+        std::vector<std::string> rows;
+        ASSERT_TRUE(cache.Run(Numbered(step.name), Into(rows)));
+        EXPECT_EQ(rows, std::vector<std::string>{std::string(1, step.name)});
+        (step.hit ? hits : misses) += 1;
+        EXPECT_EQ(cache.hits(), hits);
+        EXPECT_EQ(cache.misses(), misses);
+        EXPECT_EQ(kept(), TextsOf(step.kept));
+        EXPECT_EQ(cache.size(), kept().size());
+    }
+}
+
 // ---- SQLite -------------------------------------------------------------------
 
 class SqliteCache : public ::testing::Test {
@@ -173,18 +191,7 @@ TEST_F(SqliteCache, OneStatementServesEveryBuildOfTheShape) {
 // the one used last.
 TEST_F(SqliteCache, EvictsTheStatementUsedLongestAgo) {
     sqlite::StatementCache cache(db_, 2);
-    std::uint64_t hits = 0, misses = 0;
-    for (const EvictionStep& step : kEvictionSteps) {
-        SCOPED_TRACE(step.name);
-        std::vector<std::string> rows;
-        ASSERT_TRUE(cache.Run(Numbered(step.name), Into(rows)));
-        EXPECT_EQ(rows, std::vector<std::string>{std::string(1, step.name)});
-        (step.hit ? hits : misses) += 1;
-        EXPECT_EQ(cache.hits(), hits);
-        EXPECT_EQ(cache.misses(), misses);
-        EXPECT_EQ(Live(), TextsOf(step.kept));
-        EXPECT_EQ(cache.size(), Live().size());
-    }
+    CheckEvictionOrder(cache, [this] { return Live(); });
     cache.Clear();
     EXPECT_EQ(cache.size(), 0u);
     EXPECT_EQ(LiveCount(), 0u);
@@ -433,18 +440,7 @@ TEST_F(PostgresqlCache, OneStatementServesEveryBuildOfTheShape) {
 // before the Run that evicted it returns.
 TEST_F(PostgresqlCache, EvictsAndDeallocatesTheStatementUsedLongestAgo) {
     postgresql::StatementCache cache(conn_, 2);
-    std::uint64_t hits = 0, misses = 0;
-    for (const EvictionStep& step : kEvictionSteps) {
-        SCOPED_TRACE(step.name);
-        std::vector<std::string> rows;
-        ASSERT_TRUE(cache.Run(Numbered(step.name), Into(rows)));
-        EXPECT_EQ(rows, std::vector<std::string>{std::string(1, step.name)});
-        (step.hit ? hits : misses) += 1;
-        EXPECT_EQ(cache.hits(), hits);
-        EXPECT_EQ(cache.misses(), misses);
-        EXPECT_EQ(Kept(), TextsOf(step.kept));
-        EXPECT_EQ(cache.size(), Kept().size());
-    }
+    CheckEvictionOrder(cache, [this] { return Kept(); });
 }
 
 // Two caches on one connection prepare the same text under names of their
