@@ -204,6 +204,13 @@ inline void NoteFailure(std::string& error, const std::exception* e) noexcept {
     }
 }
 
+// Empties a statement whose build failed, its memory released, and notes why.
+inline void FailStatement(SqlStatement& st, const std::exception* e) noexcept {
+    std::string().swap(st.text);
+    std::vector<SqlParameter>().swap(st.parameters);
+    NoteFailure(st.error, e);
+}
+
 // Builds with `build(out, rendering)`, which appends the whole statement or
 // throws; gives the text (empty after a throw, bad_alloc included) and, for
 // a build with parameters, the parameters that go with it. The reason of a
@@ -235,7 +242,7 @@ template <class BuildInto>
 SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect,
                             bool rawMayHoldPlaceholders) noexcept {
     // One statement for every way out, so that it is built where the caller
-    // receives it; a failure empties it, its memory released, and notes why.
+    // receives it.
     SqlStatement st;
     try {
         const DialectRules& rules = RulesOf(dialect);
@@ -261,13 +268,9 @@ SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect,
                 " but not where the build wrote them: a name, custom condition or raw value "
                 "holds one of its own, and a quote or comment hides one of the build's");
     } catch (const std::exception& e) {
-        std::string().swap(st.text);
-        std::vector<SqlParameter>().swap(st.parameters);
-        NoteFailure(st.error, &e);
+        FailStatement(st, &e);
     } catch (...) {
-        std::string().swap(st.text);
-        std::vector<SqlParameter>().swap(st.parameters);
-        NoteFailure(st.error, nullptr);
+        FailStatement(st, nullptr);
     }
     return st;
 }
