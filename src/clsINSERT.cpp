@@ -60,7 +60,10 @@ void clsINSERT::AddTextValue(std::string_view text, SqlDataType eValDataType,
 void clsINSERT::AddText(std::string_view text, SqlDataType eValDataType, bool bDoNotTranslate,
                         bool byKind) {
     const bool raw = bDoNotTranslate && detail::MayHoldPlaceholders(text);
-    const bool asIs = !bDoNotTranslate && detail::QuotesAsIs(text);
+    // Only a text written as a text literal is looked at: a number's or a
+    // date's text goes through its own rule.
+    const bool asIs =
+        !bDoNotTranslate && (byKind || eValDataType == dtString) && detail::QuotesAsIs(text);
     detail::ReserveFirst(values_);
     if (values_.size() == values_.capacity()) values_.reserve(2 * values_.size());
     const detail::TextArena::Ref ref = texts_.Store(text);
