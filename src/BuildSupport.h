@@ -99,12 +99,36 @@ inline std::string Place(const char* what, std::size_t i, std::string_view colum
     return place;
 }
 
-// The IN list or condition text of a ListCondition, after its column
-// reference (none for a text). Fails for a value it cannot write.
+// The IN list, condition text or subquery of a ListCondition, after its
+// column reference (none for a text or EXISTS). Fails for a value it cannot
+// write and when its subquery fails.
 void AppendListCondition(Writer& out, const ListCondition& c, const Rendering& rendering);
 
 // What a ListCondition adds to a statement's size.
 std::size_t ListConditionSize(const ListCondition& c) noexcept;
+
+// A raw text whose "{}" slots take `values`, each by its kind, as a
+// condition text writes it but without its parentheses; "{{" and "}}" are
+// braces. Fails when slots and values differ in number, for a lone brace,
+// a slot against a name or inside the text's own quotes or comments, and a
+// value it cannot write.
+void AppendSlotText(Writer& out, std::string_view text, const std::vector<SqlValue>& values,
+                    const Rendering& rendering);
+
+// Subqueries: a clsSELECT written inside another statement, in its
+// rendering, so that its placeholders and parameters take their place
+// among the outer statement's.
+inline constexpr std::uint8_t kMaxSubqueryDepth = 32;
+struct SubqueryAccess {
+    // "(SELECT ...)"; fails with "subquery: " and the subquery's reason, and
+    // past kMaxSubqueryDepth levels.
+    static void Append(Writer& out, const clsSELECT& subquery, const Rendering& rendering);
+    // Whether any raw piece of the subquery (or of one inside it) may hold
+    // a placeholder (see MayHoldPlaceholders).
+    static bool MayHoldPlaceholders(const clsSELECT& subquery) noexcept;
+    // What the subquery adds to a statement's size, parentheses included.
+    static std::size_t Size(const clsSELECT& subquery) noexcept;
+};
 
 // The WHERE clause of SELECT, UPDATE and DELETE. A non-empty custom
 // condition is written as " WHERE <custom> " and the condition list is not
@@ -153,9 +177,7 @@ void AppendWhere(Writer& out, std::string_view customCondition, const Conditions
             separate();
             try {
                 // An empty list is no comparison of its column: "1 = 0".
-                if (entry.condition.kind != ListCondition::Kind::Text &&
-                    !entry.condition.values.empty())
-                    writeColumn(out, entry);
+                if (entry.condition.WritesColumn()) writeColumn(out, entry);
                 AppendListCondition(out, entry.condition, rendering);
             } catch (const SqlRenderError& e) {
                 throw RenderFailure(e.what(), Place("condition", written - 1, columnOf(entry)) +
@@ -365,6 +387,8 @@ template <class... Texts>
 bool AnyMayHoldPlaceholders(const Texts&... raw) noexcept {
     return (MayHoldPlaceholders(std::string_view(raw)) || ...);
 }
+// The same for a list condition: its text, and a subquery's raw pieces.
+bool MayHoldPlaceholders(const ListCondition& c) noexcept;
 
 // An IN or NOT IN list of values of one type, after `position` column
 // comparisons; values whose text form is empty left out.
@@ -395,6 +419,11 @@ inline ListCondition ConditionText(std::string_view text, std::vector<SqlValue> 
                                    std::size_t position) {
     return {ListCondition::Kind::Text, dtString, position, std::string(text), std::move(values)};
 }
+
+// A subquery condition of `kind`, its subquery copied, after `position`
+// column comparisons.
+ListCondition SubqueryCondition(ListCondition::Kind kind, const clsSELECT& subquery,
+                                std::size_t position);
 
 // Sets the one table of UPDATE and DELETE (see ReplaceTable), noting
 // whether its name or alias may hold a placeholder.
@@ -433,7 +462,7 @@ void AddTableListCondition(Lists& lists, TextArena& texts, std::size_t& bytes,
                            ListCondition&& condition) {
     const std::size_t size =
         (column.empty() ? 0 : SizeOf(".", column)) + SizeOf(kAnd) + ListConditionSize(condition);
-    const bool raw = AnyMayHoldPlaceholders(column, condition.text);
+    const bool raw = AnyMayHoldPlaceholders(column) || MayHoldPlaceholders(condition);
     ReserveFirst(lists);
     const TextArena::Ref name = texts.Store(column);
     lists.push_back({name, std::move(condition)});

@@ -73,6 +73,10 @@ struct DialectRules {
     DeleteAlias deleteAlias;
     bool fullJoin;  // FULL JOIN
     RowLimit rowLimit;
+    // ORDER BY takes NULLS FIRST and NULLS LAST.
+    bool nullsOrder;
+    // A SELECT may have no FROM clause ("SELECT 1").
+    bool selectWithoutFrom;
     Returning returning;
     Lexis lexis;
 };

@@ -32,6 +32,8 @@ struct Rendering {
     // must check that the engine reads its placeholders there and nowhere
     // else; null when no raw piece can hold one.
     std::vector<std::size_t>* placeholderOffsets = nullptr;
+    // How many subqueries deep the build is writing.
+    std::uint8_t depth = 0;
 };
 
 // A value as the rendering reads it: a SqlValue, or a text a builder keeps

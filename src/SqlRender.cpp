@@ -402,14 +402,16 @@ void AppendInList(Writer& out, const ListCondition& c, const Rendering& r) {
     out.push_back(')');
 }
 
-void AppendConditionText(Writer& out, const ListCondition& c, const Rendering& r) {
-    const std::string_view text = c.text;
+}  // namespace
+
+void AppendSlotText(Writer& out, std::string_view text, const std::vector<SqlValue>& values,
+                    const Rendering& r) {
     const std::size_t slots = CountSlots(text);
-    if (slots != c.values.size())
-        throw RenderFailure("slots and values differ",
-                            "the text has " + std::to_string(slots) + " slot" +
-                                (slots == 1 ? "" : "s") + " for " +
-                                std::to_string(c.values.size()) + ValueWord(c.values.size()));
+    if (slots != values.size())
+        throw RenderFailure("slots and values differ", "the text has " + std::to_string(slots) +
+                                                           " slot" + (slots == 1 ? "" : "s") +
+                                                           " for " + std::to_string(values.size()) +
+                                                           ValueWord(values.size()));
     // A slot inside the text's own quotes or comments would put its value
     // there, where the value's quoting no longer keeps it one value.
     if (CountSlotsOutsideQuotes(text, *r.rules) != slots)
@@ -417,7 +419,6 @@ void AppendConditionText(Writer& out, const ListCondition& c, const Rendering& r
                             "a slot stands inside a quoted text, a quoted name or a comment of the "
                             "text, where its value would not stay one value (write {} outside "
                             "quotes: LIKE {} with the pattern as the value)");
-    out.push_back('(');
     std::size_t value = 0;
     std::size_t run = 0;  // start of the text not written yet
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -428,7 +429,7 @@ void AppendConditionText(Writer& out, const ListCondition& c, const Rendering& r
             out.push_back(ch);  // "{{" or "}}"
         } else {
             try {
-                AppendValueByKind(out, c.values[value], r);
+                AppendValueByKind(out, values[value], r);
             } catch (const SqlRenderError& e) {
                 throw RenderFailure(e.what(),
                                     "slot " + std::to_string(value + 1) + ": " + ReasonOf(e));
@@ -439,23 +440,46 @@ void AppendConditionText(Writer& out, const ListCondition& c, const Rendering& r
         run = i + 1;
     }
     out.append(text.substr(run));
-    out.push_back(')');
 }
 
-}  // namespace
-
 void AppendListCondition(Writer& out, const ListCondition& c, const Rendering& r) {
-    if (c.kind == ListCondition::Kind::Text)
-        AppendConditionText(out, c, r);
-    else
-        AppendInList(out, c, r);
+    switch (c.kind) {
+        case ListCondition::Kind::In:
+        case ListCondition::Kind::NotIn:
+            AppendInList(out, c, r);
+            return;
+        case ListCondition::Kind::Text:
+            out.push_back('(');
+            AppendSlotText(out, c.text, c.values, r);
+            out.push_back(')');
+            return;
+        case ListCondition::Kind::InSubquery:
+            out.append(" IN ");
+            break;
+        case ListCondition::Kind::NotInSubquery:
+            out.append(" NOT IN ");
+            break;
+        case ListCondition::Kind::Exists:
+            out.append("EXISTS ");
+            break;
+        case ListCondition::Kind::NotExists:
+            out.append("NOT EXISTS ");
+            break;
+    }
+    SubqueryAccess::Append(out, *c.subquery, r);
 }
 
 std::size_t ListConditionSize(const ListCondition& c) noexcept {
-    std::size_t size = c.kind == ListCondition::Kind::Text ? c.text.size() + 2 : 10;
+    std::size_t size = c.kind == ListCondition::Kind::Text ? c.text.size() + 2 : 12;
+    if (c.subquery) size += SubqueryAccess::Size(*c.subquery);
     for (const SqlValue& v : c.values)
         size += EstimateValueSize(v) + 2;
     return size;
+}
+
+bool MayHoldPlaceholders(const ListCondition& c) noexcept {
+    return MayHoldPlaceholders(std::string_view(c.text)) ||
+           (c.subquery && SubqueryAccess::MayHoldPlaceholders(*c.subquery));
 }
 
 void AppendReturning(Writer& out, const std::vector<std::string>& columns,

@@ -85,6 +85,24 @@ void clsDELETE::AddConditionText(std::string_view strConditionText, std::vector<
         detail::ConditionText(strConditionText, std::move(values), conditions_.size()));
 }
 
+void clsDELETE::AddConditionInSubquery(std::string_view strConditionColumnName,
+                                       const clsSELECT& subquery, bool bNot) {
+    if (strConditionColumnName.empty()) return;
+    detail::AddTableListCondition(
+        listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
+        detail::SubqueryCondition(bNot ? detail::ListCondition::Kind::NotInSubquery
+                                       : detail::ListCondition::Kind::InSubquery,
+                                  subquery, conditions_.size()));
+}
+
+void clsDELETE::AddConditionExists(const clsSELECT& subquery, bool bNot) {
+    detail::AddTableListCondition(
+        listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, {},
+        detail::SubqueryCondition(
+            bNot ? detail::ListCondition::Kind::NotExists : detail::ListCondition::Kind::Exists,
+            subquery, conditions_.size()));
+}
+
 void clsDELETE::AddCustomCondition(std::string_view strCustomCondition) {
     if (strCustomCondition.empty()) return;
     customCondition_.assign(strCustomCondition);

@@ -32,6 +32,47 @@ constexpr std::string_view kOffset = " OFFSET ";
 constexpr std::string_view kRows = " ROWS";
 constexpr std::string_view kFetchFirst = " FETCH FIRST ";
 constexpr std::string_view kRowsOnly = " ROWS ONLY";
+constexpr std::string_view kSelectDistinct = "SELECT DISTINCT ";
+constexpr std::string_view kGroupBy = " GROUP BY ";
+constexpr std::string_view kHaving = " HAVING ";
+constexpr std::string_view kNullsFirst = " NULLS FIRST";
+constexpr std::string_view kNullsLast = " NULLS LAST";
+constexpr std::string_view kIsNull = " IS NULL";
+constexpr std::string_view kIsNotNull = " IS NOT NULL";
+
+// What an aggregate writes before its column, "" for a code outside the
+// table.
+std::string_view AggregateOpening(SqlAggregate eAggregate) noexcept {
+    switch (eAggregate) {
+        case agCount:
+            return "COUNT(";
+        case agSum:
+            return "SUM(";
+        case agMin:
+            return "MIN(";
+        case agMax:
+            return "MAX(";
+        case agAvg:
+            return "AVG(";
+        case agCountDistinct:
+            return "COUNT(DISTINCT ";
+    }
+    return {};
+}
+
+// Fails for an aggregate the build cannot write: an unknown code, or no
+// column for any but COUNT, which counts rows without one.
+void CheckAggregate(SqlAggregate eAggregate, bool hasColumn) {
+    const std::string_view opening = AggregateOpening(eAggregate);
+    if (opening.empty())
+        throw detail::RenderFailure(
+            "unknown aggregate code",
+            "the aggregate code " + std::to_string(eAggregate) + " is none of 1 to 6");
+    if (!hasColumn && eAggregate != agCount)
+        throw detail::RenderFailure(
+            "aggregate without a column",
+            std::string(opening) + " takes a column: only COUNT counts rows without one");
+}
 
 // The keyword of a join code, "" for a code outside the table.
 std::string_view JoinKeyword(SqlJoin eJoinType) noexcept {
@@ -159,8 +200,9 @@ void AppendInteger(detail::Writer& out, std::int64_t n) {
 template <class Joins>
 [[gnu::noinline, gnu::cold]] void AppendJoins(detail::Writer& out, const Joins& joins,
                                               std::size_t tables,
-                                              const detail::DialectRules& rules) {
+                                              const detail::Rendering& rendering) {
     using Join = typename Joins::value_type;
+    const detail::DialectRules& rules = *rendering.rules;
     detail::AppendList(
         out, joins, {}, "join list",
         [&](detail::Writer& o, const Join& j) {
@@ -192,10 +234,23 @@ template <class Joins>
                 throw detail::RenderFailure("FULL JOIN",
                                             std::string(rules.name) + " has no FULL JOIN");
             o.push_back(' ');
-            o.append(keyword).append(kJoin).append(j.name);
+            o.append(keyword).append(kJoin);
+            if (j.subquery) {
+                if (j.alias.empty())
+                    throw detail::RenderFailure(
+                        "derived table without an alias",
+                        "a joined subquery has no alias, which PostgreSQL and MySQL require");
+                detail::SubqueryAccess::Append(o, *j.subquery, rendering);
+            } else {
+                o.append(j.name);
+            }
             if (!j.alias.empty()) o.push_back(' ');
             o.append(j.alias);
-            if (!j.on.empty()) o.append(kOn).append(j.on);
+            if (!j.on.empty()) o.append(kOn);
+            if (j.readsSlots)
+                detail::AppendSlotText(o, j.on, j.values, rendering);
+            else
+                o.append(j.on);
         },
         [](std::size_t i, const Join& j) { return detail::Place("join", i, j.name); });
 }
@@ -203,11 +258,33 @@ template <class Joins>
 // The row limit at the end of a statement.
 [[gnu::noinline, gnu::cold]] void AppendRowLimit(detail::Writer& out, std::int64_t rows,
                                                  std::int64_t offset,
-                                                 const detail::DialectRules& rules) {
+                                                 const detail::Rendering& rendering) {
     if (rows < 0 || offset < 0)
         throw detail::RenderFailure("negative row limit",
                                     "the row limit " + std::to_string(rows) + " with offset " +
                                         std::to_string(offset) + " holds a negative number");
+    const detail::DialectRules& rules = *rendering.rules;
+    if (rendering.parameters) {
+        // Both numbers bound and the offset always written, so that every
+        // page of a listing is one statement text.
+        const auto bind = [&](std::int64_t n) {
+            detail::AppendValue(out, SqlValue(static_cast<long long>(n)), dtNumber, false,
+                                rendering);
+        };
+        if (rules.rowLimit == detail::DialectRules::RowLimit::FetchFirst) {
+            out.append(kOffset);
+            bind(offset);
+            out.append(kRows).append(kFetchFirst);
+            bind(rows);
+            out.append(kRowsOnly);
+        } else {
+            out.append(kLimit);
+            bind(rows);
+            out.append(kOffset);
+            bind(offset);
+        }
+        return;
+    }
     if (rules.rowLimit == detail::DialectRules::RowLimit::FetchFirst) {
         if (offset != 0) {
             out.append(kOffset);
@@ -288,20 +365,71 @@ void clsSELECT::AddTable(std::string_view strTableName, std::string_view strTabl
 void clsSELECT::AddJoin(SqlJoin eJoinType, std::string_view strTableName,
                         std::string_view strTableAlias, std::string_view strOnCondition) {
     if (strTableName.empty()) return;
+    AddJoinEntry(JoinEntry{std::string(strTableName), std::string(strTableAlias), eJoinType,
+                           std::string(strOnCondition)});
+}
+
+void clsSELECT::AddJoin(SqlJoin eJoinType, std::string_view strTableName,
+                        std::string_view strTableAlias, std::string_view strOnCondition,
+                        std::vector<SqlValue> values) {
+    if (strTableName.empty()) return;
+    AddJoinEntry(JoinEntry{std::string(strTableName), std::string(strTableAlias), eJoinType,
+                           std::string(strOnCondition), std::move(values), true});
+}
+
+void clsSELECT::AddJoinSubquery(SqlJoin eJoinType, const clsSELECT& subquery,
+                                std::string_view strTableAlias, std::string_view strOnCondition,
+                                std::vector<SqlValue> values) {
+    AddJoinEntry(JoinEntry{{},
+                           std::string(strTableAlias),
+                           eJoinType,
+                           std::string(strOnCondition),
+                           std::move(values),
+                           true,
+                           std::make_shared<const clsSELECT>(subquery)});
+}
+
+void clsSELECT::AddJoinEntry(JoinEntry&& entry) {
+    std::size_t size = SizeOf(" ", JoinKeyword(entry.eJoinType), kJoin, entry.name, " ",
+                              entry.alias, kOn, entry.on);
+    for (const SqlValue& v : entry.values)
+        size += detail::EstimateValueSize(v);
+    bool raw = detail::AnyMayHoldPlaceholders(entry.name, entry.alias, entry.on);
+    if (entry.subquery) {
+        size += detail::SubqueryAccess::Size(*entry.subquery);
+        raw = raw || entry.subquery->rawMayHoldPlaceholders_;
+    }
     detail::ReserveFirst(joins_);
-    joins_.push_back(JoinEntry{std::string(strTableName), std::string(strTableAlias), eJoinType,
-                               std::string(strOnCondition)});
+    joins_.push_back(std::move(entry));
     try {
         IndexLast(joins_, joinByName_, joinByAlias_);
     } catch (...) {
         joins_.pop_back();
         throw;
     }
-    listBytes_ += SizeOf(" ", JoinKeyword(eJoinType), kJoin, strTableName, " ", strTableAlias, kOn,
-                         strOnCondition);
-    rawMayHoldPlaceholders_ =
-        rawMayHoldPlaceholders_ ||
-        detail::AnyMayHoldPlaceholders(strTableName, strTableAlias, strOnCondition);
+    listBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+}
+
+void clsSELECT::AddTableSubquery(const clsSELECT& subquery, std::string_view strTableAlias) {
+    auto copy = std::make_shared<const clsSELECT>(subquery);
+    const std::size_t size =
+        detail::SubqueryAccess::Size(*copy) + SizeOf(" ", " ", strTableAlias, kTableSeparator);
+    const bool raw = copy->rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strTableAlias);
+    detail::ReserveFirst(tables_);
+    tables_.push_back(TableEntry{{}, std::string(strTableAlias), std::move(copy)});
+    try {
+        IndexLast(tables_, tableByName_, tableByAlias_);
+    } catch (...) {
+        tables_.pop_back();
+        throw;
+    }
+    listBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+}
+
+void clsSELECT::AddDistinct() {
+    distinct_ = true;
 }
 
 void clsSELECT::AddLimit(std::int64_t nRowCount, std::int64_t nOffset) {
@@ -323,6 +451,86 @@ void clsSELECT::AddSelectColumn(std::string_view strColumnName, std::string_view
         PrefixSize(entry.table) + SizeOf(strColumnName, kAs, strColumnAlias, kColumnSeparator);
 }
 
+void clsSELECT::AddSelectAggregate(SqlAggregate eAggregate, std::string_view strColumnName,
+                                   std::string_view strTableName, std::string_view strColumnAlias,
+                                   std::string_view strTableAlias) {
+    detail::ReserveFirst(selectColumns_);
+    const detail::TextArena::Ref name = texts_.Store(strColumnName);
+    const detail::TextArena::Ref alias = texts_.Store(strColumnAlias);
+    SelectColumnEntry& entry = selectColumns_.emplace_back(
+        SelectColumnEntry{name, alias, kNoTable, SelectKind::Aggregate, eAggregate});
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName, strColumnAlias);
+    entry.table = ResolveTable(strTableName, strTableAlias);
+    listBytes_ += PrefixSize(entry.table) +
+                  SizeOf("COUNT(DISTINCT *)", strColumnName, kAs, strColumnAlias, kColumnSeparator);
+}
+
+void clsSELECT::AddSelectText(std::string_view strSelectText, std::vector<SqlValue> values,
+                              std::string_view strColumnAlias) {
+    if (strSelectText.empty()) return;
+    detail::ListCondition text = detail::ConditionText(strSelectText, std::move(values), 0);
+    const std::size_t size =
+        detail::ListConditionSize(text) + SizeOf(kAs, strColumnAlias, kColumnSeparator);
+    const bool raw = detail::AnyMayHoldPlaceholders(strSelectText, strColumnAlias);
+    detail::ReserveFirst(selectColumns_);
+    detail::ReserveFirst(selectTexts_);
+    const detail::TextArena::Ref alias = texts_.Store(strColumnAlias);
+    selectTexts_.push_back(std::move(text));
+    try {
+        selectColumns_.push_back(SelectColumnEntry{
+            {}, alias, kNoTable, SelectKind::Text, agCount, selectTexts_.size() - 1});
+    } catch (...) {
+        selectTexts_.pop_back();
+        throw;
+    }
+    listBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+}
+
+void clsSELECT::AddGroupColumn(std::string_view strGroupColumnName, std::string_view strTableName,
+                               std::string_view strTableAlias) {
+    if (strGroupColumnName.empty()) return;
+    detail::ReserveFirst(groupColumns_);
+    const detail::TextArena::Ref text = texts_.Store(strGroupColumnName);
+    ColumnReference& entry = groupColumns_.emplace_back(ColumnReference{text, kNoTable});
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strGroupColumnName);
+    entry.table = ResolveTable(strTableName, strTableAlias);
+    listBytes_ += PrefixSize(entry.table) + SizeOf(kGroupBy, strGroupColumnName, kColumnSeparator);
+}
+
+void clsSELECT::AddHavingAggregate(SqlAggregate eAggregate, std::string_view strColumnName,
+                                   SqlOperator eOperator, SqlValue value,
+                                   std::string_view strTableName, std::string_view strTableAlias) {
+    const std::size_t size = SizeOf(kHaving, "COUNT(DISTINCT *)", strColumnName, detail::kAnd) +
+                             detail::ComparisonSize(eOperator, value);
+    detail::ReserveFirst(having_);
+    const detail::TextArena::Ref text = texts_.Store(strColumnName);
+    HavingEntry& entry = having_.emplace_back();
+    entry.eAggregate = eAggregate;
+    entry.column = ColumnReference{text, kNoTable};
+    entry.eOperator = eOperator;
+    entry.value = std::move(value);
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName);
+    entry.column.table = ResolveTable(strTableName, strTableAlias);
+    listBytes_ += PrefixSize(entry.column.table) + size;
+}
+
+void clsSELECT::AddHavingText(std::string_view strHavingText, std::vector<SqlValue> values) {
+    if (strHavingText.empty()) return;
+    detail::ListCondition text = detail::ConditionText(strHavingText, std::move(values), 0);
+    const std::size_t size = detail::ListConditionSize(text) + SizeOf(kHaving, detail::kAnd);
+    const bool raw = detail::AnyMayHoldPlaceholders(strHavingText);
+    detail::ReserveFirst(having_);
+    HavingEntry& entry = having_.emplace_back();
+    entry.isText = true;
+    entry.text = std::move(text);
+    listBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+}
+
 void clsSELECT::AddAggregateColumn(std::string_view strAggregateColumnName,
                                    std::string_view strAggregateColumnAlias) {
     if (strAggregateColumnName.empty()) return;
@@ -335,6 +543,20 @@ void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
                                std::string_view strOrderColumnAlias, std::string_view strTableName,
                                std::string_view strTableAlias, SqlOrder eOrder) {
     if (strOrderColumnName.empty()) return;
+    AddOrder(strOrderColumnName, strOrderColumnAlias, strTableName, strTableAlias, eOrder,
+             nlDefault);
+}
+
+void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
+                               std::string_view strOrderColumnAlias, std::string_view strTableName,
+                               std::string_view strTableAlias, SqlOrder eOrder, SqlNulls eNulls) {
+    if (strOrderColumnName.empty()) return;
+    AddOrder(strOrderColumnName, strOrderColumnAlias, strTableName, strTableAlias, eOrder, eNulls);
+}
+
+void clsSELECT::AddOrder(std::string_view strOrderColumnName, std::string_view strOrderColumnAlias,
+                         std::string_view strTableName, std::string_view strTableAlias,
+                         SqlOrder eOrder, SqlNulls eNulls) {
     // The order is stored after the table is resolved, so a failed search
     // leaves the entry with soNone.
     const std::string_view reference =
@@ -348,7 +570,12 @@ void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
         detail::AnyMayHoldPlaceholders(strOrderColumnName, strOrderColumnAlias);
     entry.column.table = ResolveTable(strTableName, strTableAlias);
     entry.eOrder = eOrder;
-    listBytes_ += PrefixSize(entry.column.table) + SizeOf(reference, kDescending, kColumnSeparator);
+    entry.eNulls = eNulls;
+    std::size_t size =
+        PrefixSize(entry.column.table) + SizeOf(reference, kDescending, kColumnSeparator);
+    // Where the engine has no NULLS FIRST, the column's reference again.
+    if (eNulls != nlDefault) size += size + SizeOf(kIsNotNull, kNullsFirst);
+    listBytes_ += size;
 }
 
 void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
@@ -430,7 +657,8 @@ void clsSELECT::AddList(std::string_view strConditionColumnName, detail::ListCon
                         std::string_view strColumnAlias, std::string_view strTableName,
                         std::string_view strTableAlias) {
     const std::size_t size = detail::ListConditionSize(condition);
-    const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName, strColumnAlias);
+    const bool raw = detail::AnyMayHoldPlaceholders(strConditionColumnName, strColumnAlias) ||
+                     (condition.subquery && detail::MayHoldPlaceholders(condition));
     const std::string_view reference =
         strColumnAlias.empty() ? strConditionColumnName : strColumnAlias;
     detail::ReserveFirst(listConditions_);
@@ -440,6 +668,31 @@ void clsSELECT::AddList(std::string_view strConditionColumnName, detail::ListCon
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
     added.column.table = ResolveTable(strTableName, strTableAlias);
     listBytes_ += PrefixSize(added.column.table) + SizeOf(reference, detail::kAnd) + size;
+}
+
+void clsSELECT::AddConditionInSubquery(std::string_view strConditionColumnName,
+                                       const clsSELECT& subquery, bool bNot,
+                                       std::string_view strColumnAlias,
+                                       std::string_view strTableName,
+                                       std::string_view strTableAlias) {
+    if (strConditionColumnName.empty()) return;
+    AddList(strConditionColumnName,
+            detail::SubqueryCondition(bNot ? detail::ListCondition::Kind::NotInSubquery
+                                           : detail::ListCondition::Kind::InSubquery,
+                                      subquery, conditions_.size()),
+            strColumnAlias, strTableName, strTableAlias);
+}
+
+void clsSELECT::AddConditionExists(const clsSELECT& subquery, bool bNot) {
+    detail::ListCondition condition = detail::SubqueryCondition(
+        bNot ? detail::ListCondition::Kind::NotExists : detail::ListCondition::Kind::Exists,
+        subquery, conditions_.size());
+    const std::size_t size = detail::ListConditionSize(condition) + SizeOf(detail::kAnd);
+    const bool raw = detail::MayHoldPlaceholders(condition);
+    detail::ReserveFirst(listConditions_);
+    listConditions_.push_back(ListConditionEntry{{}, std::move(condition)});
+    listBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
 
 void clsSELECT::AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values) {
@@ -475,67 +728,173 @@ void clsSELECT::ClearSQL() {
     joinByName_.clear();
     joinByAlias_.clear();
     limit_ = RowLimit{};
+    selectTexts_.clear();
+    groupColumns_.clear();
+    having_.clear();
+    distinct_ = false;
     listBytes_ = 0;
 }
 
-void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
+std::size_t clsSELECT::EstimatedSize() const noexcept {
     // The lists count themselves as they grow; conditions hidden by a custom
-    // condition are counted all the same.
-    const auto appendPrefix = [this](detail::Writer& o, std::size_t table) {
-        if (table != kNoTable) o.append(PrefixOf(table)).push_back('.');
-    };
-    // A row limit writes two numbers of at most 20 characters each.
-    detail::Writer out(sql,
-                       SizeOf(kSelect, kFrom, kOrderBy) + listBytes_ +
-                           detail::WhereSize(customCondition_, 0) +
-                           (limit_.set ? SizeOf(kOffset, kRows, kFetchFirst, kRowsOnly) + 40 : 0));
+    // condition are counted all the same. A row limit writes two numbers of
+    // at most 20 characters each.
+    return SizeOf(kSelectDistinct, kFrom, kOrderBy) + listBytes_ +
+           detail::WhereSize(customCondition_, 0) +
+           (limit_.set ? SizeOf(kOffset, kRows, kFetchFirst, kRowsOnly) + 40 : 0);
+}
+
+void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
+    detail::Writer out(sql, EstimatedSize());
     // At most one parameter per condition: one allocation instead of one per
     // doubling.
     if (rendering.parameters && customCondition_.empty())
         rendering.parameters->reserve(conditions_.size());
-    out.append(kSelect);
-    detail::AppendList(out, selectColumns_, kColumnSeparator, "select list",
-                       [&](detail::Writer& o, const SelectColumnEntry& c) {
-                           appendPrefix(o, c.table);
-                           o.append(texts_.View(c.name));
-                           if (c.alias.size != 0) o.append(kAs).append(texts_.View(c.alias));
-                       });
-    out.append(kFrom);
-    detail::AppendList(out, tables_, kTableSeparator, "table list",
-                       [](detail::Writer& o, const TableEntry& t) {
-                           o.append(t.name).push_back(' ');
-                           if (!t.alias.empty()) o.append(" ").append(t.alias);
-                       });
-    if (!joins_.empty()) AppendJoins(out, joins_, tables_.size(), *rendering.rules);
-    // Conditions and order columns write their alias, when they have one,
-    // in place of the column name.
+    WriteInto(out, rendering);
+    out.Finish();
+}
+
+void clsSELECT::WriteInto(detail::Writer& out, const detail::Rendering& rendering) const {
+    const detail::DialectRules& rules = *rendering.rules;
+    const auto appendPrefix = [this](detail::Writer& o, std::size_t table) {
+        if (table != kNoTable) o.append(PrefixOf(table)).push_back('.');
+    };
+    // Conditions, group and order columns write their alias, when they have
+    // one, in place of the column name.
     const auto appendReference = [&](detail::Writer& o, const ColumnReference& c) {
         appendPrefix(o, c.table);
         o.append(texts_.View(c.text));
     };
+    const auto shownReference = [this](const ColumnReference& column) {
+        const std::string_view name = texts_.View(column.text);
+        if (column.table == kNoTable) return std::string(name);
+        return PrefixOf(column.table) + "." + std::string(name);
+    };
+    const auto appendAggregate = [&](detail::Writer& o, SqlAggregate eAggregate,
+                                     const ColumnReference& column) {
+        CheckAggregate(eAggregate, column.text.size != 0);
+        o.append(AggregateOpening(eAggregate));
+        if (column.text.size == 0)
+            o.push_back('*');
+        else
+            appendReference(o, column);
+        o.push_back(')');
+    };
+    out.append(distinct_ ? kSelectDistinct : kSelect);
+    detail::AppendList(
+        out, selectColumns_, kColumnSeparator, "select list",
+        [&](detail::Writer& o, const SelectColumnEntry& c) {
+            switch (c.kind) {
+                case SelectKind::Column:
+                    appendPrefix(o, c.table);
+                    o.append(texts_.View(c.name));
+                    break;
+                case SelectKind::Aggregate:
+                    appendAggregate(o, c.eAggregate, ColumnReference{c.name, c.table});
+                    break;
+                case SelectKind::Text: {
+                    const detail::ListCondition& text = selectTexts_[c.text];
+                    detail::AppendSlotText(o, text.text, text.values, rendering);
+                    break;
+                }
+            }
+            if (c.alias.size != 0) o.append(kAs).append(texts_.View(c.alias));
+        },
+        [this](std::size_t i, const SelectColumnEntry& c) {
+            return detail::Place(
+                "select entry", i,
+                c.kind == SelectKind::Text ? std::string_view() : texts_.View(c.name));
+        });
+    // "SELECT 1": the engines take a select list without a table, where
+    // "SELECT 1 FROM " would be no statement at all.
+    if (!tables_.empty() || !rules.selectWithoutFrom || selectColumns_.empty()) out.append(kFrom);
+    detail::AppendList(
+        out, tables_, kTableSeparator, "table list",
+        [&](detail::Writer& o, const TableEntry& t) {
+            if (t.subquery) {
+                if (t.alias.empty())
+                    throw detail::RenderFailure(
+                        "derived table without an alias",
+                        "a subquery in the FROM list has no alias, which PostgreSQL and MySQL "
+                        "require");
+                detail::SubqueryAccess::Append(o, *t.subquery, rendering);
+            } else {
+                o.append(t.name);
+            }
+            o.push_back(' ');
+            if (!t.alias.empty()) o.append(" ").append(t.alias);
+        },
+        [](std::size_t i, const TableEntry& t) { return detail::Place("table", i, t.name); });
+    if (!joins_.empty()) AppendJoins(out, joins_, tables_.size(), rendering);
     detail::AppendWhere(
         out, customCondition_, conditions_, listConditions_, rendering,
         [&](detail::Writer& o, const auto& c) { appendReference(o, c.column); },
         [](const ConditionEntry& c) -> const detail::Comparison& { return c.comparison; },
-        [this](const auto& c) {
-            const ColumnReference& column = c.column;
-            const std::string_view name = texts_.View(column.text);
-            if (column.table == kNoTable) return std::string(name);
-            return PrefixOf(column.table) + "." + std::string(name);
-        });
+        [&](const auto& c) { return shownReference(c.column); });
+    if (!groupColumns_.empty()) {
+        out.append(kGroupBy);
+        detail::AppendList(out, groupColumns_, kColumnSeparator, "group list", appendReference);
+    }
+    if (!having_.empty()) {
+        out.append(kHaving);
+        detail::AppendList(
+            out, having_, detail::kAnd, "having list",
+            [&](detail::Writer& o, const HavingEntry& h) {
+                if (h.isText) {
+                    o.push_back('(');
+                    detail::AppendSlotText(o, h.text.text, h.text.values, rendering);
+                    o.push_back(')');
+                    return;
+                }
+                const auto code = static_cast<std::int32_t>(h.eOperator);
+                if (code < opEqual || code > opLike)
+                    throw detail::RenderFailure(
+                        "operator outside 1 to 7 in HAVING",
+                        "the operator code " + std::to_string(code) +
+                            " is none of 1 to 7, the comparisons with a value");
+                if (h.value.IsNull())
+                    throw detail::RenderFailure(
+                        "null in HAVING",
+                        "a null, which no aggregate equals (write the test as a HAVING text)");
+                appendAggregate(o, h.eAggregate, h.column);
+                detail::AppendComparisonByKind(o, h.eOperator, h.value, rendering);
+            },
+            [&](std::size_t i, const HavingEntry& h) {
+                return detail::Place("having condition", i,
+                                     h.isText ? std::string() : shownReference(h.column));
+            });
+    }
     if (!orderColumns_.empty()) {
         out.append(kOrderBy);
-        detail::AppendList(out, orderColumns_, kColumnSeparator, "order list",
-                           [&](detail::Writer& o, const OrderColumnEntry& entry) {
-                               appendReference(o, entry.column);
-                               if (entry.eOrder == soAscending)
-                                   o.append(kAscending);
-                               else if (entry.eOrder == soDescending)
-                                   o.append(kDescending);
-                           });
+        detail::AppendList(
+            out, orderColumns_, kColumnSeparator, "order list",
+            [&](detail::Writer& o, const OrderColumnEntry& entry) {
+                const SqlNulls eNulls = entry.eNulls;
+                if (eNulls != nlDefault) {
+                    if (eNulls != nlFirst && eNulls != nlLast)
+                        throw detail::RenderFailure(
+                            "unknown nulls code",
+                            "the nulls code " + std::to_string(eNulls) + " is none of 0 to 2");
+                    // Without NULLS FIRST and LAST: the nulls sort by a test
+                    // of their own first, false before true.
+                    if (!rules.nullsOrder) {
+                        appendReference(o, entry.column);
+                        o.append(eNulls == nlLast ? kIsNull : kIsNotNull).append(kColumnSeparator);
+                    }
+                }
+                appendReference(o, entry.column);
+                if (entry.eOrder == soAscending)
+                    o.append(kAscending);
+                else if (entry.eOrder == soDescending)
+                    o.append(kDescending);
+                if (eNulls != nlDefault && rules.nullsOrder)
+                    o.append(eNulls == nlFirst ? kNullsFirst : kNullsLast);
+            },
+            [&](std::size_t i, const OrderColumnEntry& entry) {
+                return detail::Place("order column", i, shownReference(entry.column));
+            });
     }
-    if (limit_.set) AppendRowLimit(out, limit_.rows, limit_.offset, *rendering.rules);
-    out.Finish();
+    if (limit_.set) AppendRowLimit(out, limit_.rows, limit_.offset, rendering);
 }
 
 std::string clsSELECT::BuildSELECT() const {
@@ -558,5 +917,40 @@ SqlStatement clsSELECT::BuildSELECTWithParameters(SqlDialect dialect) const {
         [this](std::string& out, const detail::Rendering& r) { BuildInto(out, r); }, dialect,
         rawMayHoldPlaceholders_);
 }
+
+namespace detail {
+
+void SubqueryAccess::Append(Writer& out, const clsSELECT& subquery, const Rendering& rendering) {
+    if (rendering.depth >= kMaxSubqueryDepth)
+        throw RenderFailure(
+            "subqueries nested too deep",
+            "subqueries nested more than " + std::to_string(kMaxSubqueryDepth) + " levels deep");
+    Rendering inner = rendering;
+    ++inner.depth;
+    out.push_back('(');
+    try {
+        subquery.WriteInto(out, inner);
+    } catch (const SqlRenderError& e) {
+        throw RenderFailure(e.what(), "subquery: " + ReasonOf(e));
+    }
+    out.push_back(')');
+}
+
+bool SubqueryAccess::MayHoldPlaceholders(const clsSELECT& subquery) noexcept {
+    return subquery.rawMayHoldPlaceholders_;
+}
+
+std::size_t SubqueryAccess::Size(const clsSELECT& subquery) noexcept {
+    return subquery.EstimatedSize() + 2;
+}
+
+ListCondition SubqueryCondition(ListCondition::Kind kind, const clsSELECT& subquery,
+                                std::size_t position) {
+    ListCondition condition{kind, dtString, position, {}, {}};
+    condition.subquery = std::make_shared<const clsSELECT>(subquery);
+    return condition;
+}
+
+}  // namespace detail
 
 }  // namespace tolvane

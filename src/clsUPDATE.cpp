@@ -129,6 +129,24 @@ void clsUPDATE::AddConditionText(std::string_view strConditionText, std::vector<
         detail::ConditionText(strConditionText, std::move(values), conditions_.size()));
 }
 
+void clsUPDATE::AddConditionInSubquery(std::string_view strConditionColumnName,
+                                       const clsSELECT& subquery, bool bNot) {
+    if (strConditionColumnName.empty()) return;
+    detail::AddTableListCondition(
+        listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, strConditionColumnName,
+        detail::SubqueryCondition(bNot ? detail::ListCondition::Kind::NotInSubquery
+                                       : detail::ListCondition::Kind::InSubquery,
+                                  subquery, conditions_.size()));
+}
+
+void clsUPDATE::AddConditionExists(const clsSELECT& subquery, bool bNot) {
+    detail::AddTableListCondition(
+        listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, {},
+        detail::SubqueryCondition(
+            bNot ? detail::ListCondition::Kind::NotExists : detail::ListCondition::Kind::Exists,
+            subquery, conditions_.size()));
+}
+
 void clsUPDATE::AddCustomCondition(std::string_view strCustomCondition) {
     if (strCustomCondition.empty()) return;
     customCondition_.assign(strCustomCondition);

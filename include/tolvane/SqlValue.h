@@ -47,6 +47,22 @@ enum SqlOrder : std::int32_t { soNone = 0, soAscending = 1, soDescending = 2 };
 // and fails the build.
 enum SqlJoin : std::int32_t { jnInner = 1, jnLeft = 2, jnRight = 3, jnFull = 4, jnCross = 5 };
 
+// The aggregate of clsSELECT::AddSelectAggregate and AddHavingAggregate:
+// COUNT(, SUM(, MIN(, MAX(, AVG( or COUNT(DISTINCT , the column, ")"; agCount
+// of no column is COUNT(*). Any other code is stored and fails the build.
+enum SqlAggregate : std::int32_t {
+    agCount = 1,
+    agSum = 2,
+    agMin = 3,
+    agMax = 4,
+    agAvg = 5,
+    agCountDistinct = 6
+};
+
+// Where an ORDER BY column puts its nulls: as the engine does by default,
+// first or last. Any other code is stored and fails the build.
+enum SqlNulls : std::int32_t { nlDefault = 0, nlFirst = 1, nlLast = 2 };
+
 // The one exception type of the rendering rules: a value that cannot be
 // written for its data type (a null, a text that is no number, ...). Builds
 // never let it out (a failed build returns the empty text); of the builders'

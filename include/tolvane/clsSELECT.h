@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -36,6 +37,11 @@
 #include "detail/ValueRange.h"
 
 namespace tolvane {
+
+namespace detail {
+class Writer;
+struct SubqueryAccess;
+}  // namespace detail
 
 class TOLVANE_API clsSELECT {
   public:
@@ -74,12 +80,15 @@ class TOLVANE_API clsSELECT {
                  std::string_view strTableAlias = {}, std::string_view strOnCondition = {});
 
     // Sets the row limit, replacing an earlier one: at most nRowCount rows,
-    // after skipping the first nOffset. Written at the very end, the numbers
-    // as integers (never parameters): " LIMIT m", then " OFFSET n" when the
-    // offset is not 0, for SQLite, PostgreSQL and MySQL; for Standard the
-    // SQL:2008 form, " OFFSET n ROWS" when the offset is not 0, then
-    // " FETCH FIRST m ROWS ONLY". Without an ORDER BY the engine may return
-    // any rows. The build fails when either number is negative.
+    // after skipping the first nOffset. Written at the very end: " LIMIT m",
+    // then " OFFSET n" when the offset is not 0, for SQLite, PostgreSQL and
+    // MySQL; for Standard the SQL:2008 form, " OFFSET n ROWS" when the
+    // offset is not 0, then " FETCH FIRST m ROWS ONLY". With parameters both
+    // numbers are Number parameters and the offset is always written
+    // (" LIMIT ? OFFSET ?", " OFFSET ? ROWS FETCH FIRST ? ROWS ONLY"), so
+    // that every page of a listing is one statement text. Without an ORDER
+    // BY the engine may return any rows. The build fails when either number
+    // is negative.
     //   AddOrderColumn("id"); AddLimit(20, 40), SQLite
     //   -> "... ORDER BY id ASC LIMIT 20 OFFSET 40"
     void AddLimit(std::int64_t nRowCount, std::int64_t nOffset = 0);
@@ -204,6 +213,106 @@ class TOLVANE_API clsSELECT {
                          strColumnAlias, strTableName, strTableAlias);
     }
 
+    // Appends an aggregate to the select list, in the order added among the
+    // select columns: COUNT(, SUM(, MIN(, MAX(, AVG( or COUNT(DISTINCT , the
+    // column resolved and prefixed as AddSelectColumn does, ")", then
+    // " AS alias" when there is one. agCount of an empty column is COUNT(*).
+    //   AddTable("items", "i"); AddSelectAggregate(agCount, "id", "items", "n")
+    //   -> "SELECT COUNT(i.id) AS n FROM items  i"
+    // The build fails for a code outside 1 to 6 and for an empty column with
+    // any code but agCount. Throws std::overflow_error as AddSelectColumn.
+    void AddSelectAggregate(SqlAggregate eAggregate, std::string_view strColumnName = {},
+                            std::string_view strTableName = {},
+                            std::string_view strColumnAlias = {},
+                            std::string_view strTableAlias = {});
+
+    // Appends a text to the select list, its "{}" slots filled as
+    // AddConditionText fills them (the same slot, escape and failure rules),
+    // not parenthesized, then " AS alias" when there is one. The text is raw
+    // SQL. Ignored when the text is empty.
+    //   AddSelectText("COALESCE(c.n, {})", {0}, "open_items")
+    //   -> "SELECT COALESCE(c.n, 0) AS open_items FROM ..."
+    void AddSelectText(std::string_view strSelectText, std::vector<SqlValue> values = {},
+                       std::string_view strColumnAlias = {});
+
+    // Appends a GROUP BY column, resolved and prefixed as a select column,
+    // written " GROUP BY " with ", " between, in the order added. Ignored
+    // when the name is empty. Throws std::overflow_error as AddSelectColumn.
+    void AddGroupColumn(std::string_view strGroupColumnName, std::string_view strTableName = {},
+                        std::string_view strTableAlias = {});
+
+    // Appends a HAVING condition comparing an aggregate (written as
+    // AddSelectAggregate writes it) with a value by its kind:
+    //   AddHavingAggregate(agCount, "id", opGreater, 3, "items")  ->  "COUNT(i.id) > 3"
+    // HAVING conditions of both forms are written " HAVING " joined by
+    // " AND " in the order added, after GROUP BY (or without it: the whole
+    // result is one group). The build fails for an aggregate code outside 1
+    // to 6, an empty column with any code but agCount, an operator outside
+    // 1 to 7, and a value that is a null or nothing. Throws
+    // std::overflow_error as AddSelectColumn.
+    void AddHavingAggregate(SqlAggregate eAggregate, std::string_view strColumnName,
+                            SqlOperator eOperator, SqlValue value,
+                            std::string_view strTableName = {},
+                            std::string_view strTableAlias = {});
+
+    // Appends a HAVING condition text, parenthesized, its slots filled as
+    // AddConditionText fills them. Ignored when the text is empty.
+    void AddHavingText(std::string_view strHavingText, std::vector<SqlValue> values = {});
+
+    // A joined table whose ON condition has "{}" slots, filled as
+    // AddConditionText fills them and written as given, not parenthesized.
+    // The text is always read for slots, also with no values; placeholders
+    // are numbered in text order, so a join's come before the WHERE's.
+    //   AddJoin(jnLeft, "items", "i", "i.list_id = l.id AND i.due < {}", {due})
+    void AddJoin(SqlJoin eJoinType, std::string_view strTableName, std::string_view strTableAlias,
+                 std::string_view strOnCondition, std::vector<SqlValue> values);
+
+    // Subqueries. Each is copied when it is added and built with the outer
+    // statement, in its dialect: with parameters its placeholders take their
+    // place in the text (PostgreSQL numbering runs on through it) and its
+    // parameters their place in the list. A subquery whose build fails
+    // fails the outer build, the reason naming where it stands
+    // ("condition 2 (list_id): subquery: ..."). Up to 32 levels of
+    // subquery below the outer statement build; deeper fails.
+    //
+    // A WHERE condition "column IN (SELECT ...)", or NOT IN with bNot,
+    // joined with the others by " AND " in the order added; the column as
+    // AddConditionIn takes it. Ignored when the column name is empty.
+    // Throws std::overflow_error as AddConditionColumn does.
+    //   -> "... WHERE list_id IN (SELECT id FROM lists  WHERE owner = 'ann')"
+    void AddConditionInSubquery(std::string_view strConditionColumnName, const clsSELECT& subquery,
+                                bool bNot = false, std::string_view strColumnAlias = {},
+                                std::string_view strTableName = {},
+                                std::string_view strTableAlias = {});
+    // A WHERE condition "EXISTS (SELECT ...)", or NOT EXISTS with bNot.
+    void AddConditionExists(const clsSELECT& subquery, bool bNot = false);
+    // A derived table in the FROM list, written as a table is with the
+    // parenthesized subquery in place of its name: "(SELECT ...)  a". Its
+    // alias takes part in table resolution as a table alias does (a table
+    // name never finds it). The build fails without an alias, which
+    // PostgreSQL and MySQL require.
+    void AddTableSubquery(const clsSELECT& subquery, std::string_view strTableAlias);
+    // A joined derived table: " LEFT JOIN (SELECT ...) c ON ...", its ON
+    // condition read for slots as the five-argument AddJoin reads it.
+    void AddJoinSubquery(SqlJoin eJoinType, const clsSELECT& subquery,
+                         std::string_view strTableAlias, std::string_view strOnCondition = {},
+                         std::vector<SqlValue> values = {});
+
+    // Writes "SELECT DISTINCT " instead of "SELECT ".
+    void AddDistinct();
+
+    // An ORDER BY column that says where its nulls go: " NULLS FIRST" or
+    // " NULLS LAST" after the order keyword (after the column when none is
+    // written) for Standard, SQLite and PostgreSQL; for MySQL, which has no
+    // such words, an order item before the column with the same reference,
+    // "due IS NULL" for last and "due IS NOT NULL" for first:
+    //   MySQL, nlLast  ->  "... ORDER BY due IS NULL, due ASC"
+    // nlDefault writes what the other overload writes. The build fails for
+    // a code outside 0 to 2.
+    void AddOrderColumn(std::string_view strOrderColumnName, std::string_view strOrderColumnAlias,
+                        std::string_view strTableName, std::string_view strTableAlias,
+                        SqlOrder eOrder, SqlNulls eNulls);
+
     // Replaces the custom condition when strCustomCondition is non-empty; an
     // empty text changes nothing. Once set, the custom condition is never
     // emptied again (ClearSQL keeps it) and the WHERE clause is
@@ -287,13 +396,14 @@ class TOLVANE_API clsSELECT {
     //   PostgreSQL  ->  {"SELECT id FROM t  WHERE name = $1", {Text "O'Brien"}}
     [[nodiscard]] SqlStatement BuildSELECTWithParameters(SqlDialect dialect) const;
 
-    // Empties the tables, joins, select, aggregate, condition (IN lists and
-    // condition texts too) and order lists, and removes the row limit. The
-    // custom condition stays.
+    // Empties the tables, joins, select, aggregate, condition (IN lists,
+    // condition texts and subqueries too), group, HAVING and order lists,
+    // and removes the row limit and DISTINCT. The custom condition stays.
     void ClearSQL();
 
   private:
     friend struct clsSELECTTestAccess;
+    friend struct detail::SubqueryAccess;
 
     // The table of a column whose table was not resolved (NoTable): no
     // name, no alias, no prefix.
@@ -302,15 +412,21 @@ class TOLVANE_API clsSELECT {
     // A joined table's position is kJoinedTable plus its place in joins_.
     static constexpr std::size_t kJoinedTable = kNoTable / 2 + 1;
 
+    // A derived table has no name: its subquery is written in its place.
     struct TableEntry {
         std::string name;
         std::string alias;
+        std::shared_ptr<const clsSELECT> subquery = {};
     };
     struct JoinEntry {
         std::string name;
         std::string alias;
         SqlJoin eJoinType;
         std::string on;
+        // The ON condition's values, when its slots are read (`readsSlots`).
+        std::vector<SqlValue> values = {};
+        bool readsSlots = false;
+        std::shared_ptr<const clsSELECT> subquery = {};
     };
     struct RowLimit {
         bool set = false;
@@ -321,10 +437,16 @@ class TOLVANE_API clsSELECT {
     // empties every column list, so a column keeps its resolved table as a
     // position in tables_ (kNoTable when unresolved) instead of a copy.
     // The columns' names and aliases are kept in texts_.
+    // A select entry is a column, an aggregate of a column (name empty for
+    // COUNT(*)), or a text with slots, kept in selectTexts_ at `text`.
+    enum class SelectKind : std::uint8_t { Column, Aggregate, Text };
     struct SelectColumnEntry {
         detail::TextArena::Ref name;
         detail::TextArena::Ref alias;
         std::size_t table = kNoTable;
+        SelectKind kind = SelectKind::Column;
+        SqlAggregate eAggregate = agCount;
+        std::size_t text = 0;
     };
     struct AggregateColumnEntry {
         std::string name;
@@ -347,12 +469,32 @@ class TOLVANE_API clsSELECT {
     struct OrderColumnEntry {
         ColumnReference column;
         SqlOrder eOrder = soNone;
+        SqlNulls eNulls = nlDefault;
+    };
+    // A HAVING condition: an aggregate compared with a value, or a text
+    // with slots (`isText`, in `text`).
+    struct HavingEntry {
+        bool isText = false;
+        SqlAggregate eAggregate = agCount;
+        ColumnReference column;
+        SqlOperator eOperator = opEqual;
+        SqlValue value;
+        detail::ListCondition text;
     };
 
     std::size_t ResolveTable(std::string_view strTableName, std::string_view strTableAlias) const;
     const std::string& PrefixOf(std::size_t table) const noexcept;
     std::size_t PrefixSize(std::size_t table) const noexcept;
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
+    void WriteInto(detail::Writer& out, const detail::Rendering& rendering) const;
+    std::size_t EstimatedSize() const noexcept;
+    void AddSubqueryCondition(std::string_view strConditionColumnName,
+                              detail::ListCondition&& condition, std::string_view strColumnAlias,
+                              std::string_view strTableName, std::string_view strTableAlias);
+    void AddOrder(std::string_view strOrderColumnName, std::string_view strOrderColumnAlias,
+                  std::string_view strTableName, std::string_view strTableAlias, SqlOrder eOrder,
+                  SqlNulls eNulls);
+    void AddJoinEntry(JoinEntry&& entry);
     void AddConditionTextValue(std::string_view strConditionColumnName, SqlOperator eOperator,
                                std::string_view text, SqlDataType eValDataType,
                                bool bDoNotTranslate, std::string_view strColumnAlias,
@@ -379,6 +521,10 @@ class TOLVANE_API clsSELECT {
     std::vector<ListConditionEntry> listConditions_;
     std::vector<JoinEntry> joins_;
     RowLimit limit_;
+    std::vector<detail::ListCondition> selectTexts_;
+    std::vector<ColumnReference> groupColumns_;
+    std::vector<HavingEntry> having_;
+    bool distinct_ = false;
 
     // Bytes the lists add to a statement, counted by the add operations so
     // that a build sizes its buffer without a walk.

@@ -147,6 +147,17 @@ class TOLVANE_API clsUPDATE {
     //   AddConditionText("a = {} OR b = {}", {1, "x"})  ->  "... WHERE (a = 1 OR b = 'x')"
     void AddConditionText(std::string_view strConditionText, std::vector<SqlValue> values = {});
 
+    // Appends "column IN (SELECT ...)", or NOT IN with bNot, to the
+    // conditions, the column prefixed as AddConditionColumn's are; and
+    // "EXISTS (SELECT ...)", or NOT EXISTS. The subquery is copied now and
+    // built with this statement, as clsSELECT::AddConditionInSubquery says;
+    // its failure fails the build. Ignored when the column name is empty.
+    //   AddTable("items"); AddConditionInSubquery("list_id", closedLists)
+    //   ->  "... WHERE items.list_id IN (SELECT id FROM lists  WHERE closed = 1)"
+    void AddConditionInSubquery(std::string_view strConditionColumnName, const clsSELECT& subquery,
+                                bool bNot = false);
+    void AddConditionExists(const clsSELECT& subquery, bool bNot = false);
+
     // The statement: "UPDATE " and the table name (the blank stays when the
     // name is empty), " " and the alias if any, " SET " and the items if any,
     // then the WHERE part. No semicolon, no line break. Reads the state only.

@@ -5,11 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../SqlValue.h"
+
+namespace tolvane {
+class clsSELECT;
+}  // namespace tolvane
 
 namespace tolvane::detail {
 
@@ -48,17 +53,36 @@ struct Comparison {
 };
 
 // A WHERE condition other than a column's comparison: an IN or NOT IN list
-// of values of one data type, or a condition text whose "{}" slots take the
-// values. `position` is its place among the column comparisons: how many of
-// them were added before it.
+// of values of one data type, a condition text whose "{}" slots take the
+// values, or a subquery after IN, NOT IN, EXISTS or NOT EXISTS. `position`
+// is its place among the column comparisons: how many of them were added
+// before it.
 struct ListCondition {
-    enum class Kind : std::uint8_t { In, NotIn, Text };
+    enum class Kind : std::uint8_t {
+        In,
+        NotIn,
+        Text,
+        InSubquery,
+        NotInSubquery,
+        Exists,
+        NotExists
+    };
     Kind kind;
     SqlDataType eValDataType;  // In and NotIn
     std::size_t position;
     std::string text;  // Text
     std::vector<SqlValue> values;
     bool byKind = false;  // In and NotIn: each value written by its kind
+    // The subquery kinds: a copy taken when it was added, never changed,
+    // and so shared by the copies of its builder.
+    std::shared_ptr<const clsSELECT> subquery = {};
+
+    // Whether the condition is written after its column's reference: an IN
+    // list with values (an empty one is "1 = 0") or an IN subquery.
+    [[nodiscard]] bool WritesColumn() const noexcept {
+        return ((kind == Kind::In || kind == Kind::NotIn) && !values.empty()) ||
+               kind == Kind::InSubquery || kind == Kind::NotInSubquery;
+    }
 };
 
 }  // namespace tolvane::detail
