@@ -68,10 +68,14 @@ void CheckAggregate(SqlAggregate eAggregate, bool hasColumn) {
         throw detail::RenderFailure(
             "unknown aggregate code",
             "the aggregate code " + std::to_string(eAggregate) + " is none of 1 to 6");
-    if (!hasColumn && eAggregate != agCount)
+    if (!hasColumn && eAggregate != agCount) {
+        static constexpr std::string_view kNames[] = {"SUM", "MIN", "MAX", "AVG",
+                                                      "COUNT(DISTINCT)"};
         throw detail::RenderFailure(
             "aggregate without a column",
-            std::string(opening) + " takes a column: only COUNT counts rows without one");
+            std::string(kNames[static_cast<std::size_t>(eAggregate) - agSum]) +
+                " takes a column: only COUNT counts rows without one");
+    }
 }
 
 // The keyword of a join code, "" for a code outside the table.
