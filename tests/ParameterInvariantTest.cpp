@@ -5,6 +5,7 @@
 // parameter's value gives the literal build exactly.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -381,6 +382,9 @@ struct RandomBuild {
     // may fail for that.
     bool rawQuote = false;
     std::vector<const Entry*> written;
+    // A SELECT's row limit, whose numbers are the last parameters: the row
+    // count then the offset, Standard the offset first.
+    std::optional<std::pair<std::int64_t, std::int64_t>> limit;
     std::function<std::string()> plain;
     std::function<SqlStatement(SqlDialect, Way)> built;
 };
@@ -760,7 +764,10 @@ void AddJoinsAndLimit(Filler& f, clsSELECT& b, RandomBuild& r, bool hasTable) {
         const std::int64_t offset = kNumbers[f.Below(std::size(kNumbers))];
         b.AddLimit(rows, offset);
         r.description += " limit<" + std::to_string(rows) + "," + std::to_string(offset) + ">";
-        if (rows < 0 || offset < 0) r.written.push_back(&FailingCondition());
+        if (rows < 0 || offset < 0)
+            r.written.push_back(&FailingCondition());
+        else
+            r.limit.emplace(rows, offset);
     }
 }
 
@@ -779,6 +786,7 @@ RandomBuild RandomSelect(Filler& f, bool shapes = false) {
         RandomBuild joins;
         AddJoinsAndLimit(f, *b, joins, hasTable);
         shapeFailures = joins.written;
+        r.limit = joins.limit;
         r.description += joins.description;
     }
     for (std::size_t n = f.Below(3); n > 0; --n)
@@ -859,6 +867,20 @@ void CheckInvariant(const RandomBuild& r) {
                                : e->literal          ? std::string(e->literal)
                                                      : RenderValue(e->value, e->type, false, d));
         }
+        // A limit's numbers are Number parameters whose literal is the
+        // number itself; with parameters the offset is written also when
+        // it is 0, where the literal build leaves it out.
+        std::string zeroOffset;
+        if (r.limit) {
+            const bool standard = d == SqlDialect::Standard;
+            const auto [rows, offset] = *r.limit;
+            for (const std::int64_t n :
+                 standard ? std::array{offset, rows} : std::array{rows, offset}) {
+                expected.push_back(SqlParameter{Type::Number, std::to_string(n)});
+                literals.push_back(std::to_string(n));
+            }
+            if (offset == 0) zeroOffset = standard ? " OFFSET 0 ROWS" : " OFFSET 0";
+        }
         const SqlStatement literalBuild = r.built(d, Way::Literal);
         const std::string& literal = literalBuild.text;
         const SqlStatement st = r.built(d, Way::Parameters);
@@ -876,8 +898,13 @@ void CheckInvariant(const RandomBuild& r) {
             EXPECT_EQ("", literal);
             continue;
         }
-        const std::optional<std::string> substituted = Substitute(st.text, d, literals);
+        std::optional<std::string> substituted = Substitute(st.text, d, literals);
         ASSERT_TRUE(substituted.has_value()) << "[" << st.text << "]";
+        if (!zeroOffset.empty()) {
+            const std::size_t at = substituted->rfind(zeroOffset);
+            ASSERT_NE(std::string::npos, at) << *substituted;
+            substituted->erase(at, zeroOffset.size());
+        }
         EXPECT_EQ("[" + literal + "]", "[" + *substituted + "]");
     }
 }

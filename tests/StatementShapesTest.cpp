@@ -178,28 +178,36 @@ TEST(StatementShapesTest, TheRowLimitComesLastInTheDialectsForm) {
             s.AddLimit(rows, offset);
         };
     };
-    const auto forms = [&](const std::string& standard, const std::string& others) {
-        return Statements{{select + standard, select + others, select + others, select + others},
-                          {withParameters + standard, withParameters + others,
-                           withParameters + others, withParameters + others},
-                          {Text("x")}};
+    // With parameters both numbers are bound and the offset is always
+    // written, so that every page is one statement; Standard names the
+    // offset first.
+    const auto forms = [&](const std::string& standard, const std::string& others,
+                           const std::string& rows, const std::string& offset) {
+        return Statements{
+            {select + standard, select + others, select + others, select + others},
+            {withParameters + " OFFSET ? ROWS FETCH FIRST ? ROWS ONLY",
+             withParameters + " LIMIT ? OFFSET ?", withParameters + " LIMIT ? OFFSET ?",
+             withParameters + " LIMIT ? OFFSET ?"},
+            {Text("x"), Number(rows), Number(offset)},
+            {{Text("x"), Number(offset), Number(rows)}}};
     };
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     buildertest::ExpectStatementCases<clsSELECT>({
         Case{"a page after the first", page(20, 40),
-             forms(" OFFSET 40 ROWS FETCH FIRST 20 ROWS ONLY", " LIMIT 20 OFFSET 40")},
-        Case{"the first page: no offset", page(20, 0),
-             forms(" FETCH FIRST 20 ROWS ONLY", " LIMIT 20")},
-        Case{"no rows", page(0, 0), forms(" FETCH FIRST 0 ROWS ONLY", " LIMIT 0")},
+             forms(" OFFSET 40 ROWS FETCH FIRST 20 ROWS ONLY", " LIMIT 20 OFFSET 40", "20", "40")},
+        Case{"the first page: no offset in the literal", page(20, 0),
+             forms(" FETCH FIRST 20 ROWS ONLY", " LIMIT 20", "20", "0")},
+        Case{"no rows", page(0, 0), forms(" FETCH FIRST 0 ROWS ONLY", " LIMIT 0", "0", "0")},
         Case{"the largest numbers", page(kMax, kMax),
              forms(" OFFSET 9223372036854775807 ROWS FETCH FIRST 9223372036854775807 ROWS ONLY",
-                   " LIMIT 9223372036854775807 OFFSET 9223372036854775807")},
+                   " LIMIT 9223372036854775807 OFFSET 9223372036854775807", "9223372036854775807",
+                   "9223372036854775807")},
         Case{"a later limit replaces an earlier one",
              [&](clsSELECT& s) {
                  page(5, 10)(s);
                  s.AddLimit(7);
              },
-             forms(" FETCH FIRST 7 ROWS ONLY", " LIMIT 7")},
+             forms(" FETCH FIRST 7 ROWS ONLY", " LIMIT 7", "7", "0")},
         Case{"after a custom condition and its blank",
              [](clsSELECT& s) {
                  s.AddTable("t");
@@ -210,11 +218,12 @@ TEST(StatementShapesTest, TheRowLimitComesLastInTheDialectsForm) {
                          "SELECT  FROM t  WHERE a > 1  LIMIT 3 OFFSET 1",
                          "SELECT  FROM t  WHERE a > 1  LIMIT 3 OFFSET 1",
                          "SELECT  FROM t  WHERE a > 1  LIMIT 3 OFFSET 1"},
-                        {"SELECT  FROM t  WHERE a > 1  OFFSET 1 ROWS FETCH FIRST 3 ROWS ONLY",
-                         "SELECT  FROM t  WHERE a > 1  LIMIT 3 OFFSET 1",
-                         "SELECT  FROM t  WHERE a > 1  LIMIT 3 OFFSET 1",
-                         "SELECT  FROM t  WHERE a > 1  LIMIT 3 OFFSET 1"},
-                        {}}},
+                        {"SELECT  FROM t  WHERE a > 1  OFFSET ? ROWS FETCH FIRST ? ROWS ONLY",
+                         "SELECT  FROM t  WHERE a > 1  LIMIT ? OFFSET ?",
+                         "SELECT  FROM t  WHERE a > 1  LIMIT ? OFFSET ?",
+                         "SELECT  FROM t  WHERE a > 1  LIMIT ? OFFSET ?"},
+                        {Number("3"), Number("1")},
+                        {{Number("1"), Number("3")}}}},
     });
 }
 

@@ -312,7 +312,7 @@ inline std::vector<JoinCase> JoinCases(const std::string& items, const std::stri
              s.AddOrderColumn("id", {}, items, {}, soDescending);
              s.AddLimit(3, 1);
          },
-         0,
+         2,  // the limit's numbers
          {{"14", ""}, {"13", ""}, {"12", "a\\b"}},
          true},
     };
@@ -420,11 +420,17 @@ void CheckPaging(const Engine& engine, const std::string& table, Way way,
         sel.AddLimit(rows, offset);
         return sel;
     };
+    // With parameters the limit's numbers are parameters too and every page
+    // is the same statement text.
+    std::string pageText;
     const auto read = [&](const clsSELECT& sel) {
         const SqlStatement st = build(sel);
-        // The limit's numbers are never parameters.
-        EXPECT_EQ(st.parameters.size(), ParametersOf(way, 1)) << st.text;
+        EXPECT_EQ(st.parameters.size(), ParametersOf(way, 3)) << st.text;
         EXPECT_NE(st.text.find(keyword), std::string::npos) << st.text;
+        if (way == Way::Parameters) {
+            if (pageText.empty()) pageText = st.text;
+            EXPECT_EQ(pageText, st.text);
+        }
         const Result r = run(st);
         EXPECT_TRUE(Ran(r, st));
         return r.rows;
@@ -458,9 +464,11 @@ void CheckPaging(const Engine& engine, const std::string& table, Way way,
     EXPECT_TRUE(SameRows(read(page(kMost, 0)), listing));
     EXPECT_TRUE(SameRows(read(page(kMost, 130)), slice(130, 4)));
     EXPECT_TRUE(read(page(1, kMost)).empty());
-    // Without an offset none is written, and the listing starts at its first row.
+    // Without an offset a literal build writes none, and the listing starts
+    // at its first row.
     clsSELECT first = page(5, 0);
-    EXPECT_EQ(build(first).text.find("OFFSET"), std::string::npos) << build(first).text;
+    EXPECT_EQ(build(first).text.find("OFFSET") == std::string::npos, way == Way::Literal)
+        << build(first).text;
     EXPECT_TRUE(SameRows(read(first), slice(0, 5)));
     // A second limit replaces the first.
     first.AddLimit(2, 132);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <ranges>
 #include <string>
@@ -138,11 +139,14 @@ inline std::string InDialect(std::string_view text, tolvane::SqlDialect d) {
 
 // The builds of one builder for each dialect (Standard, SQLite, PostgreSQL,
 // MySQL): the literal text and the text with parameters, where "?" stands
-// for each placeholder; the parameters, which no dialect changes.
+// for each placeholder; the parameters, which no dialect changes but for a
+// row limit, whose offset Standard writes first (standardParameters, when
+// given).
 struct Statements {
     std::array<std::string, 4> literal;
     std::array<std::string, 4> withParameters;
     std::vector<tolvane::SqlParameter> parameters;
+    std::optional<std::vector<tolvane::SqlParameter>> standardParameters = std::nullopt;
 };
 inline Statements Same(const std::string& literal, const std::string& withParameters,
                        std::vector<tolvane::SqlParameter> parameters) {
@@ -164,7 +168,9 @@ void ExpectStatements(const Builder& b, const Statements& e) {
         const tolvane::SqlStatement literal = Built(b, d, Way::Literal);
         EXPECT_EQ((tolvane::SqlStatement{e.literal[i], {}}), literal) << literal.error;
         const tolvane::SqlStatement withParameters = Built(b, d, Way::Parameters);
-        EXPECT_EQ((tolvane::SqlStatement{InDialect(e.withParameters[i], d), e.parameters}),
+        const bool standard = d == tolvane::SqlDialect::Standard && e.standardParameters;
+        EXPECT_EQ((tolvane::SqlStatement{InDialect(e.withParameters[i], d),
+                                         standard ? *e.standardParameters : e.parameters}),
                   withParameters)
             << withParameters.error;
     }
