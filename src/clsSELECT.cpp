@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "BuildSupport.h"
@@ -784,24 +785,27 @@ void clsSELECT::WriteInto(detail::Writer& out, const detail::Rendering& renderin
             appendReference(o, column);
         o.push_back(')');
     };
+    const auto appendExpression = [&](detail::Writer& o, const SelectColumnEntry& c) {
+        switch (c.kind) {
+            case SelectKind::Column:
+                appendPrefix(o, c.table);
+                o.append(texts_.View(c.name));
+                break;
+            case SelectKind::Aggregate:
+                appendAggregate(o, c.eAggregate, ColumnReference{c.name, c.table});
+                break;
+            case SelectKind::Text: {
+                const detail::ListCondition& text = selectTexts_[c.text];
+                detail::AppendSlotText(o, text.text, text.values, rendering);
+                break;
+            }
+        }
+    };
     out.append(distinct_ ? kSelectDistinct : kSelect);
     detail::AppendList(
         out, selectColumns_, kColumnSeparator, "select list",
         [&](detail::Writer& o, const SelectColumnEntry& c) {
-            switch (c.kind) {
-                case SelectKind::Column:
-                    appendPrefix(o, c.table);
-                    o.append(texts_.View(c.name));
-                    break;
-                case SelectKind::Aggregate:
-                    appendAggregate(o, c.eAggregate, ColumnReference{c.name, c.table});
-                    break;
-                case SelectKind::Text: {
-                    const detail::ListCondition& text = selectTexts_[c.text];
-                    detail::AppendSlotText(o, text.text, text.values, rendering);
-                    break;
-                }
-            }
+            appendExpression(o, c);
             if (c.alias.size != 0) o.append(kAs).append(texts_.View(c.alias));
         },
         [this](std::size_t i, const SelectColumnEntry& c) {
@@ -869,6 +873,23 @@ void clsSELECT::WriteInto(detail::Writer& out, const detail::Rendering& renderin
             });
     }
     if (!orderColumns_.empty()) {
+        // MariaDB takes no expression of the alias of an aggregate ("first_due
+        // IS NULL": a reference to a group function): the test of an order
+        // column's nulls then names the select entry's own expression. By
+        // alias, once there is such a test to write.
+        std::unordered_map<std::string_view, const SelectColumnEntry*> computed;
+        bool computedIndexed = false;
+        const auto computedEntry = [&](const ColumnReference& column) -> const SelectColumnEntry* {
+            if (column.table != kNoTable) return nullptr;
+            if (!computedIndexed) {
+                computedIndexed = true;
+                for (const SelectColumnEntry& c : selectColumns_)
+                    if (c.kind != SelectKind::Column && c.alias.size != 0)
+                        computed.try_emplace(texts_.View(c.alias), &c);
+            }
+            const auto found = computed.find(texts_.View(column.text));
+            return found == computed.end() ? nullptr : found->second;
+        };
         out.append(kOrderBy);
         detail::AppendList(
             out, orderColumns_, kColumnSeparator, "order list",
@@ -882,7 +903,10 @@ void clsSELECT::WriteInto(detail::Writer& out, const detail::Rendering& renderin
                     // Without NULLS FIRST and LAST: the nulls sort by a test
                     // of their own first, false before true.
                     if (!rules.nullsOrder) {
-                        appendReference(o, entry.column);
+                        if (const SelectColumnEntry* c = computedEntry(entry.column))
+                            appendExpression(o, *c);
+                        else
+                            appendReference(o, entry.column);
                         o.append(eNulls == nlLast ? kIsNull : kIsNotNull).append(kColumnSeparator);
                     }
                 }

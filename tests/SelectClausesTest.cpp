@@ -883,6 +883,55 @@ TEST(SelectClausesTest, OrderColumnsSayWhereTheirNullsGo) {
                          "SELECT  FROM items  ORDER BY list_id ASC, due ASC NULLS FIRST",
                          "SELECT  FROM items  ORDER BY list_id ASC, due IS NOT NULL, due ASC"},
                         {}}},
+        // MariaDB refuses "first_due IS NULL" of an aggregate's alias (a
+        // reference to a group function): its test names the expression; a
+        // plain column's alias, or a reference with a table, stays as it is.
+        Case{"MySQL tests the nulls of a computed entry by its expression",
+             [](clsSELECT& s) {
+                 s.AddTable("items", "i");
+                 s.AddSelectColumn("due", "items", "d");
+                 s.AddSelectAggregate(agMin, "due", "items", "first_due");
+                 s.AddSelectText("COALESCE(MAX(i.due), 0)", {}, "last_due");
+                 s.AddGroupColumn("list_id", "items");
+                 s.AddOrderColumn("first_due", {}, {}, {}, soAscending, nlLast);
+                 s.AddOrderColumn("last_due", {}, {}, {}, soDescending, nlFirst);
+                 s.AddOrderColumn("d", {}, {}, {}, soNone, nlLast);
+                 s.AddOrderColumn("first_due", {}, {}, "i", soNone, nlLast);
+             },
+             Statements{{"SELECT i.due AS d, MIN(i.due) AS first_due, COALESCE(MAX(i.due), 0) "
+                         "AS last_due FROM items  i GROUP BY i.list_id ORDER BY first_due ASC "
+                         "NULLS LAST, last_due DESC NULLS FIRST, d NULLS LAST, i.first_due NULLS "
+                         "LAST",
+                         "SELECT i.due AS d, MIN(i.due) AS first_due, COALESCE(MAX(i.due), 0) "
+                         "AS last_due FROM items  i GROUP BY i.list_id ORDER BY first_due ASC "
+                         "NULLS LAST, last_due DESC NULLS FIRST, d NULLS LAST, i.first_due NULLS "
+                         "LAST",
+                         "SELECT i.due AS d, MIN(i.due) AS first_due, COALESCE(MAX(i.due), 0) "
+                         "AS last_due FROM items  i GROUP BY i.list_id ORDER BY first_due ASC "
+                         "NULLS LAST, last_due DESC NULLS FIRST, d NULLS LAST, i.first_due NULLS "
+                         "LAST",
+                         "SELECT i.due AS d, MIN(i.due) AS first_due, COALESCE(MAX(i.due), 0) "
+                         "AS last_due FROM items  i GROUP BY i.list_id ORDER BY MIN(i.due) IS "
+                         "NULL, first_due ASC, COALESCE(MAX(i.due), 0) IS NOT NULL, last_due "
+                         "DESC, d IS NULL, d, i.first_due IS NULL, i.first_due"},
+                        {"SELECT i.due AS d, MIN(i.due) AS first_due, COALESCE(MAX(i.due), 0) "
+                         "AS last_due FROM items  i GROUP BY i.list_id ORDER BY first_due ASC "
+                         "NULLS LAST, last_due DESC NULLS FIRST, d NULLS LAST, i.first_due NULLS "
+                         "LAST",
+                         "SELECT i.due AS d, MIN(i.due) AS first_due, COALESCE(MAX(i.due), 0) "
+                         "AS last_due FROM items  i GROUP BY i.list_id ORDER BY first_due ASC "
+                         "NULLS LAST, last_due DESC NULLS FIRST, d NULLS LAST, i.first_due NULLS "
+                         "LAST",
+                         "SELECT i.due AS d, MIN(i.due) AS first_due, COALESCE(MAX(i.due), 0) "
+                         "AS last_due FROM items  i GROUP BY i.list_id ORDER BY first_due ASC "
+                         "NULLS LAST, last_due DESC NULLS FIRST, d NULLS LAST, i.first_due NULLS "
+                         "LAST",
+                         "SELECT i.due AS d, MIN(i.due) AS first_due, COALESCE(MAX(i.due), 0) "
+                         "AS last_due FROM items  i GROUP BY i.list_id ORDER BY MIN(i.due) IS "
+                         "NULL, first_due ASC, COALESCE(MAX(i.due), 0) IS NOT NULL, last_due "
+                         "DESC, d IS NULL, d, i.first_due IS NULL, i.first_due"},
+                        {},
+                        {}}},
     });
 }
 
