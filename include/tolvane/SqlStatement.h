@@ -49,8 +49,9 @@ enum class SqlDialect : std::uint8_t { Standard, SQLite, PostgreSQL, MySQL };
 //   Number   the General form ("1234.5")
 //   Date     yyyy-mm-dd
 //   Boolean  "1" or "0"
+//   DateTime yyyy-mm-dd hh:mm:ss, a date-time written by its kind
 struct SqlParameter {
-    enum class Type : std::uint8_t { Text, Number, Date, Boolean };
+    enum class Type : std::uint8_t { Text, Number, Date, Boolean, DateTime };
     Type type;
     std::string text;
     friend bool operator==(const SqlParameter&, const SqlParameter&) = default;
