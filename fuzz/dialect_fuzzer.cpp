@@ -586,6 +586,13 @@ std::string ExpectedLiteral(const SqlParameter& p, SqlDataType type, SqlDialect 
             return quoted(p.text.substr(dash + 1, 2) + "/" + p.text.substr(dash + 4, 2) + "/" +
                           p.text.substr(0, dash));
         }
+        case SqlParameter::Type::DateTime: {
+            if (d != SqlDialect::Standard) return quoted(p.text);
+            const std::size_t dash = p.text.find('-', 1);
+            const std::size_t blank = p.text.find(' ');
+            return quoted(p.text.substr(dash + 1, 2) + "/" + p.text.substr(dash + 4, 2) + "/" +
+                          p.text.substr(0, dash) + p.text.substr(blank));
+        }
         case SqlParameter::Type::Text:
             break;
     }

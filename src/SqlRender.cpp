@@ -95,6 +95,47 @@ void AppendDate(Writer& out, const ValueView& v, std::string_view text, const Re
     out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
+// A date-time written by its kind keeps its time of day, to the second:
+// 'yyyy-mm-dd hh:mm:ss' for the engines (a DateTime parameter of the same
+// text), 'mm/dd/yyyy hh:mm:ss' for Standard, whose dates are month first.
+void AppendDateTime(Writer& out, std::chrono::local_seconds dateTime, const Rendering& r) {
+    long long second = 0;
+    const CivilDate date = SplitDateTime(dateTime, second);
+    const bool iso = r.rules->isoDates || r.parameters;
+    if (r.rules->isoDates && (date.year < 1 || date.year > 9999)) {
+        char shown[40];
+        const char* const end = PutIsoDate(shown, date);
+        throw RenderFailure("date outside years 1 to 9999",
+                            "the date " + std::string(static_cast<const char*>(shown), end) +
+                                " lies outside years 1 to 9999");
+    }
+    char buf[64];
+    char* p = buf;
+    if (!r.parameters) *p++ = '\'';
+    if (iso) {
+        p = PutIsoDate(p, date);
+    } else {
+        p = PutDigits2(p, date.month);
+        *p++ = '/';
+        p = PutDigits2(p, date.day);
+        *p++ = '/';
+        p = PutYear(p, date.year);
+    }
+    *p++ = ' ';
+    p = PutDigits2(p, static_cast<unsigned>(second / 3600));
+    *p++ = ':';
+    p = PutDigits2(p, static_cast<unsigned>(second / 60 % 60));
+    *p++ = ':';
+    p = PutDigits2(p, static_cast<unsigned>(second % 60));
+    if (r.parameters) {
+        AppendParameter(out, r, SqlParameter::Type::DateTime)
+            .assign(buf, static_cast<std::size_t>(p - buf));
+        return;
+    }
+    *p++ = '\'';
+    out.append(buf, static_cast<std::size_t>(p - buf));
+}
+
 bool EqualsIgnoringCase(std::string_view s, std::string_view lowerWord) {
     if (s.size() != lowerWord.size()) return false;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -293,8 +334,10 @@ void AppendValueByKind(Writer& out, const ValueView& v, const Rendering& r) {
             AppendValue(out, v, dtNumber, false, r);
             return;
         case SqlValue::Kind::Date:
-        case SqlValue::Kind::DateTime:
             AppendValue(out, v, dtDate, false, r);
+            return;
+        case SqlValue::Kind::DateTime:
+            AppendDateTime(out, *v.dateTime(), r);
             return;
         case SqlValue::Kind::Boolean:
             AppendValue(out, v, dtBoolean, false, r);

@@ -61,6 +61,14 @@ class Writer {
     void SetCursor(char* p) noexcept { p_ = p; }
     // Cuts the string to what was written; it keeps its capacity.
     void Finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
+    // Hands the string, cut to what was written, to another writer (a
+    // statement written inside this one); Resume goes on after what that
+    // one wrote.
+    std::string& Pause() {
+        Finish();
+        return out_;
+    }
+    void Resume() noexcept { p_ = end_ = out_.data() + out_.size(); }
 
   private:
     void Grow(std::size_t n);

@@ -749,17 +749,14 @@ std::size_t clsSELECT::EstimatedSize() const noexcept {
            (limit_.set ? SizeOf(kOffset, kRows, kFetchFirst, kRowsOnly) + 40 : 0);
 }
 
+// Appends the statement to `sql`: a whole statement, or a subquery inside
+// one.
 void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) const {
     detail::Writer out(sql, EstimatedSize());
     // At most one parameter per condition: one allocation instead of one per
     // doubling.
     if (rendering.parameters && customCondition_.empty())
-        rendering.parameters->reserve(conditions_.size());
-    WriteInto(out, rendering);
-    out.Finish();
-}
-
-void clsSELECT::WriteInto(detail::Writer& out, const detail::Rendering& rendering) const {
+        rendering.parameters->reserve(rendering.parameters->size() + conditions_.size());
     const detail::DialectRules& rules = *rendering.rules;
     const auto appendPrefix = [this](detail::Writer& o, std::size_t table) {
         if (table != kNoTable) o.append(PrefixOf(table)).push_back('.');
@@ -923,6 +920,7 @@ void clsSELECT::WriteInto(detail::Writer& out, const detail::Rendering& renderin
             });
     }
     if (limit_.set) AppendRowLimit(out, limit_.rows, limit_.offset, rendering);
+    out.Finish();
 }
 
 std::string clsSELECT::BuildSELECT() const {
@@ -957,10 +955,11 @@ void SubqueryAccess::Append(Writer& out, const clsSELECT& subquery, const Render
     ++inner.depth;
     out.push_back('(');
     try {
-        subquery.WriteInto(out, inner);
+        subquery.BuildInto(out.Pause(), inner);
     } catch (const SqlRenderError& e) {
         throw RenderFailure(e.what(), "subquery: " + ReasonOf(e));
     }
+    out.Resume();
     out.push_back(')');
 }
 

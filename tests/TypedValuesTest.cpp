@@ -25,6 +25,7 @@ namespace {
 
 using buildertest::Boolean;
 using buildertest::Date;
+using buildertest::DateTime;
 using buildertest::ExpectStatements;
 using buildertest::Number;
 using buildertest::Same;
@@ -62,10 +63,11 @@ const std::vector<KindCase>& Kinds() {
          year{1984} / 7 / 4,
          {"'07/04/1984'", "'1984-07-04'", "'1984-07-04'", "'1984-07-04'"},
          Date("1984-07-04")},
-        {"date-time",
+        {"date-time, its time of day kept",
          noon,
-         {"'02/29/2024'", "'2024-02-29'", "'2024-02-29'", "'2024-02-29'"},
-         Date("2024-02-29")},
+         {"'02/29/2024 12:00:00'", "'2024-02-29 12:00:00'", "'2024-02-29 12:00:00'",
+          "'2024-02-29 12:00:00'"},
+         DateTime("2024-02-29 12:00:00")},
         {"true", true, {"1", "1", "TRUE", "1"}, Boolean("1")},
         {"false", false, {"0", "0", "FALSE", "0"}, Boolean("0")},
         {"null", SqlValue::Null(), {"NULL", "NULL", "NULL", "NULL"}, std::nullopt},

@@ -834,17 +834,18 @@ TEST(clsSELECTTest, ConditionTextsInEveryDialect) {
              s.AddConditionText("b = {} AND c = {} AND d = {} AND t = {} AND n = {} AND r = {}",
                                 {true, false, kMarch1, kMarch1At1305, 42, -0.25});
          },
-         {{Where("(b = 1 AND c = 0 AND d = '03/01/2024' AND t = '03/01/2024' AND n = 42 AND r = "
-                 "-0.25)"),
-           Where("(b = 1 AND c = 0 AND d = '2024-03-01' AND t = '2024-03-01' AND n = 42 AND r = "
-                 "-0.25)"),
-           Where("(b = TRUE AND c = FALSE AND d = '2024-03-01' AND t = '2024-03-01' AND n = 42 AND "
-                 "r = -0.25)"),
-           Where("(b = 1 AND c = 0 AND d = '2024-03-01' AND t = '2024-03-01' AND n = 42 AND r = "
-                 "-0.25)")},
+         // A date-time keeps its time of day, to the second.
+         {{Where("(b = 1 AND c = 0 AND d = '03/01/2024' AND t = '03/01/2024 13:05:00' AND n = 42 "
+                 "AND r = -0.25)"),
+           Where("(b = 1 AND c = 0 AND d = '2024-03-01' AND t = '2024-03-01 13:05:00' AND n = 42 "
+                 "AND r = -0.25)"),
+           Where("(b = TRUE AND c = FALSE AND d = '2024-03-01' AND t = '2024-03-01 13:05:00' AND n "
+                 "= 42 AND r = -0.25)"),
+           Where("(b = 1 AND c = 0 AND d = '2024-03-01' AND t = '2024-03-01 13:05:00' AND n = 42 "
+                 "AND r = -0.25)")},
           Where("(b = ? AND c = ? AND d = ? AND t = ? AND n = ? AND r = ?)"),
-          {Boolean("1"), Boolean("0"), Date("2024-03-01"), Date("2024-03-01"), Number("42"),
-           Number("-0.25")}}},
+          {Boolean("1"), Boolean("0"), Date("2024-03-01"), DateTime("2024-03-01 13:05:00"),
+           Number("42"), Number("-0.25")}}},
         {"a text stays a text, even one that reads as a date or a number",
          [](clsSELECT& s) {
              s.AddConditionText("s = {} AND u = {}", {"2024-03-01", "1"});

@@ -71,6 +71,7 @@ inline constexpr Oid kUnspecifiedOid = 0;
 inline constexpr Oid kBoolOid = 16;
 inline constexpr Oid kInt8Oid = 20;
 inline constexpr Oid kInt4Oid = 23;
+inline constexpr Oid kTimestampOid = 1114;
 inline constexpr Oid kNumericOid = 1700;
 
 // The type OID a parameter is sent with (see the top of this file):
@@ -79,6 +80,7 @@ inline constexpr Oid kNumericOid = 1700;
 //   Number "9223372036854775808", "1234.5"   -> kNumericOid
 //   Text, Date                               -> kUnspecifiedOid
 //   Boolean                                  -> kBoolOid
+//   DateTime                                 -> kTimestampOid
 TOLVANE_API Oid ParameterType(const SqlParameter& parameter) noexcept;
 
 // The parameter arrays of one statement, in placeholder order: element i

@@ -39,7 +39,6 @@
 namespace tolvane {
 
 namespace detail {
-class Writer;
 struct SubqueryAccess;
 }  // namespace detail
 
@@ -486,7 +485,6 @@ class TOLVANE_API clsSELECT {
     const std::string& PrefixOf(std::size_t table) const noexcept;
     std::size_t PrefixSize(std::size_t table) const noexcept;
     void BuildInto(std::string& sql, const detail::Rendering& rendering) const;
-    void WriteInto(detail::Writer& out, const detail::Rendering& rendering) const;
     std::size_t EstimatedSize() const noexcept;
     void AddSubqueryCondition(std::string_view strConditionColumnName,
                               detail::ListCondition&& condition, std::string_view strColumnAlias,

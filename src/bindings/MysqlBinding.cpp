@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "DateText.h"
 #include "Reasons.h"
 #include "StatementText.h"
 #include "WholeNumber.h"
@@ -61,27 +62,17 @@ NumberKind ClassifyNumber(std::string_view s, long long& integer) {
 
 // Reads the day a Date parameter names into t; false, with what follows
 // "parameter <n> " in the reason in `why`, when it names none.
-bool ReadDate(std::string_view s, MYSQL_TIME& t, const char*& why) {
-    why = "is a Date whose text is not yyyy-mm-dd";
-    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-    const std::string_view fields[] = {s.substr(0, 4), s.substr(5, 2), s.substr(8, 2)};
-    unsigned v[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        // Four digits at most: no overflow.
-        if (!AllDigits(fields[i])) return false;
-        std::from_chars(fields[i].data(), fields[i].data() + fields[i].size(), v[i]);
-    }
-    const std::chrono::year_month_day ymd{std::chrono::year{static_cast<int>(v[0])},
-                                          std::chrono::month{v[1]}, std::chrono::day{v[2]}};
-    if (v[0] < 1 || !ymd.ok()) {
-        why = "is a Date that is no day of the years 1 to 9999";
-        return false;
-    }
+bool ReadDate(std::string_view s, bool withTime, MYSQL_TIME& t, const char*& why) {
+    detail::DateFields f;
+    if (!detail::ReadDateText(s, withTime, f, why)) return false;
     std::memset(&t, 0, sizeof t);
-    t.year = v[0];
-    t.month = v[1];
-    t.day = v[2];
-    t.time_type = MYSQL_TIMESTAMP_DATE;
+    t.year = static_cast<unsigned>(f.year);
+    t.month = f.month;
+    t.day = f.day;
+    t.hour = f.hour;
+    t.minute = f.minute;
+    t.second = f.second;
+    t.time_type = withTime ? MYSQL_TIMESTAMP_DATETIME : MYSQL_TIMESTAMP_DATE;
     return true;
 }
 
@@ -416,13 +407,15 @@ Binding::Binding(std::vector<SqlParameter> parameters)
                         break;
                 }
                 break;
-            case SqlParameter::Type::Date: {
+            case SqlParameter::Type::Date:
+            case SqlParameter::Type::DateTime: {
+                const bool withTime = parameters_[i].type == SqlParameter::Type::DateTime;
                 const char* dateWhy = nullptr;
-                if (!ReadDate(text, buffer.date, dateWhy)) {
+                if (!ReadDate(text, withTime, buffer.date, dateWhy)) {
                     why = dateWhy;
                     break;
                 }
-                b.buffer_type = MYSQL_TYPE_DATE;
+                b.buffer_type = withTime ? MYSQL_TYPE_DATETIME : MYSQL_TYPE_DATE;
                 b.buffer = &buffer.date;
                 break;
             }

@@ -283,6 +283,10 @@ Oid ParameterType(const SqlParameter& parameter) noexcept {
             return kNumericOid;
         case SqlParameter::Type::Boolean:
             return kBoolOid;
+        case SqlParameter::Type::DateTime:
+            // timestamp: an untyped one compared with a date column would
+            // be read as a date and lose its time.
+            return kTimestampOid;
     }
     return kUnspecifiedOid;
 }

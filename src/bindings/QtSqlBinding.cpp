@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "DateText.h"
 #include "Reasons.h"
 #include "StatementText.h"
 #include "WholeNumber.h"
@@ -694,23 +695,12 @@ double SqliteReal(std::string_view s) {
 
 // The day of a Date parameter's "yyyy-mm-dd", years 1 to 9999; false with
 // what follows "parameter <n> " in the reason.
-bool ReadDay(std::string_view s, QDate& day, const char*& why) {
-    why = "is a Date whose text is not yyyy-mm-dd";
-    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-    int fields[3] = {};
-    const std::string_view parts[] = {s.substr(0, 4), s.substr(5, 2), s.substr(8, 2)};
-    for (int k = 0; k < 3; ++k) {
-        if (!AllDigits(parts[k])) return false;
-        std::from_chars(parts[k].data(), parts[k].data() + parts[k].size(), fields[k]);
-    }
-    const std::chrono::year_month_day ymd{std::chrono::year{fields[0]},
-                                          std::chrono::month{static_cast<unsigned>(fields[1])},
-                                          std::chrono::day{static_cast<unsigned>(fields[2])}};
-    if (fields[0] < 1 || !ymd.ok()) {
-        why = "is a Date that is no day of the years 1 to 9999";
-        return false;
-    }
-    day = QDate(fields[0], fields[1], fields[2]);
+bool ReadDay(std::string_view s, bool withTime, QDateTime& at, const char*& why) {
+    detail::DateFields f;
+    if (!detail::ReadDateText(s, withTime, f, why)) return false;
+    at = QDateTime(
+        QDate(f.year, static_cast<int>(f.month), static_cast<int>(f.day)),
+        QTime(static_cast<int>(f.hour), static_cast<int>(f.minute), static_cast<int>(f.second)));
     return true;
 }
 
@@ -758,17 +748,21 @@ bool ToVariant(const SqlParameter& p, Engine engine, QVariant& value, std::strin
                 value = QString::fromLatin1(p.text.data(), static_cast<qsizetype>(p.text.size()));
             return true;
         }
-        case SqlParameter::Type::Date: {
-            QDate day;
+        case SqlParameter::Type::Date:
+        case SqlParameter::Type::DateTime: {
+            const bool withTime = p.type == SqlParameter::Type::DateTime;
+            QDateTime at;
             const char* reason = nullptr;
-            if (!ReadDay(p.text, day, reason)) {
+            if (!ReadDay(p.text, withTime, at, reason)) {
                 why = std::string(" ") + reason;
                 return false;
             }
             if (engine == Engine::SQLite)
                 value = QString::fromLatin1(p.text.data(), static_cast<qsizetype>(p.text.size()));
+            else if (withTime)
+                value = at;
             else
-                value = day;
+                value = at.date();
             return true;
         }
         case SqlParameter::Type::Boolean:

@@ -68,6 +68,7 @@ int BindOne(sqlite3_stmt* stmt, int index, const SqlParameter& p, std::string& w
     switch (p.type) {
         case SqlParameter::Type::Text:
         case SqlParameter::Type::Date:
+        case SqlParameter::Type::DateTime:
             rc = BindText(stmt, index, p.text);
             break;
         case SqlParameter::Type::Number: {

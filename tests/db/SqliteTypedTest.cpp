@@ -24,6 +24,7 @@ typed::Engine SqliteEngine() {
     e.whole = "INTEGER";
     e.fraction = "REAL";
     e.date = "DATE";
+    e.midnightInDate = "2024-02-29 00:00:00";
     e.boolean = "INTEGER";
     e.trueText = "1";
     e.falseText = "0";

@@ -54,6 +54,9 @@ struct Engine {
     std::string tableOptions;  // after a CREATE TABLE's column list
     std::string trueText;      // a stored true, as a result reads it
     std::string falseText;
+    // A date-time at midnight stored in a date column, as a result reads it:
+    // a date, or on SQLite, which keeps the text it is given, the date-time.
+    std::string midnightInDate = "2024-02-29";
 
     std::string Create(const std::string& table, const std::string& columns) const {
         return "CREATE TABLE " + table + "(" + columns + ")" + tableOptions;
@@ -163,7 +166,7 @@ struct KindCase {
 
 inline std::vector<KindCase> KindCases(const Engine& e) {
     using namespace std::chrono;
-    const local_seconds noon{local_days{year{2024} / 2 / 29} + hours{12}};
+    const local_seconds midnight{local_days{year{2024} / 2 / 29}};
     return {
         {"a text with an apostrophe", "t", "it's", "it's"},
         {"a text with backslashes", "t", "C:\\new\\table", "C:\\new\\table"},
@@ -187,8 +190,9 @@ inline std::vector<KindCase> KindCases(const Engine& e) {
         {"a tenth", "x", 0.1, "0.1"},
         {"a null fraction", "x", SqlValue::Null(), kNull},
         {"a date", "d", year{1984} / 7 / 4, "1984-07-04"},
-        // A date-time is written as its date: the time of day is not kept.
-        {"a date-time", "d", noon, "2024-02-29"},
+        // A date-time keeps its time of day, which a date column drops;
+        // at midnight it is still found by equality there.
+        {"a date-time at midnight, in a date column", "d", midnight, e.midnightInDate},
         {"a null date", "d", SqlValue::Null(), kNull},
         {"true", "b", true, e.trueText},
         {"false", "b", false, e.falseText},

@@ -30,7 +30,7 @@ namespace tolvane {
 // A statement in a failure message: its text between brackets, then each
 // parameter's type and text.
 inline void PrintTo(const SqlStatement& st, std::ostream* os) {
-    static const char* const kTypes[] = {"Text", "Number", "Date", "Boolean"};
+    static const char* const kTypes[] = {"Text", "Number", "Date", "Boolean", "DateTime"};
     *os << "[" << st.text << "]";
     for (const SqlParameter& p : st.parameters) {
         const auto type = static_cast<std::size_t>(p.type);
@@ -118,6 +118,9 @@ inline tolvane::SqlParameter Number(std::string s) {
 }
 inline tolvane::SqlParameter Date(std::string s) {
     return {tolvane::SqlParameter::Type::Date, std::move(s)};
+}
+inline tolvane::SqlParameter DateTime(std::string s) {
+    return {tolvane::SqlParameter::Type::DateTime, std::move(s)};
 }
 inline tolvane::SqlParameter Boolean(std::string s) {
     return {tolvane::SqlParameter::Type::Boolean, std::move(s)};
