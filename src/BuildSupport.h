@@ -123,6 +123,10 @@ struct SubqueryAccess {
     // "(SELECT ...)"; fails with "subquery: " and the subquery's reason, and
     // past kMaxSubqueryDepth levels.
     static void Append(Writer& out, const clsSELECT& subquery, const Rendering& rendering);
+    // The rows of an INSERT ... SELECT: the same without the parentheses;
+    // with `whereTrue`, " WHERE true" where the SELECT has no WHERE clause.
+    static void AppendSource(Writer& out, const clsSELECT& source, const Rendering& rendering,
+                             bool whereTrue);
     // Whether any raw piece of the subquery (or of one inside it) may hold
     // a placeholder (see MayHoldPlaceholders).
     static bool MayHoldPlaceholders(const clsSELECT& subquery) noexcept;
@@ -418,6 +422,19 @@ inline ListCondition InListByKind(std::vector<SqlValue> values, bool bNot, std::
 inline ListCondition ConditionText(std::string_view text, std::vector<SqlValue> values,
                                    std::size_t position) {
     return {ListCondition::Kind::Text, dtString, position, std::string(text), std::move(values)};
+}
+
+// A literal LIKE of `text`, matched as `eMatch` says, after `position`
+// column comparisons.
+inline ListCondition LikeCondition(std::string_view text, SqlLike eMatch, bool bNot,
+                                   std::size_t position) {
+    ListCondition condition{bNot ? ListCondition::Kind::NotLike : ListCondition::Kind::Like,
+                            dtString,
+                            position,
+                            std::string(text),
+                            {}};
+    condition.eMatch = eMatch;
+    return condition;
 }
 
 // A subquery condition of `kind`, its subquery copied, after `position`

@@ -73,6 +73,12 @@ struct DialectRules {
     DeleteAlias deleteAlias;
     bool fullJoin;  // FULL JOIN
     RowLimit rowLimit;
+    // How an INSERT that meets an existing key updates it or does nothing:
+    // not at all (standard SQL has only MERGE), " ON CONFLICT (target) DO
+    // UPDATE SET c = excluded.c" and " ON CONFLICT DO NOTHING", or
+    // " ON DUPLICATE KEY UPDATE c = VALUES(c)" on every unique key.
+    enum class Upsert : std::uint8_t { None, OnConflict, OnDuplicateKey };
+    Upsert upsert;
     // ORDER BY takes NULLS FIRST and NULLS LAST.
     bool nullsOrder;
     // A SELECT may have no FROM clause ("SELECT 1").

@@ -34,6 +34,9 @@ struct Rendering {
     std::vector<std::size_t>* placeholderOffsets = nullptr;
     // How many subqueries deep the build is writing.
     std::uint8_t depth = 0;
+    // The SELECT of an INSERT writes " WHERE true" when it has no WHERE
+    // clause (see clsINSERT::AddSelect).
+    bool whereTrue = false;
 };
 
 // A value as the rendering reads it: a SqlValue, or a text a builder keeps

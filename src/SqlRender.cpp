@@ -485,6 +485,29 @@ void AppendSlotText(Writer& out, std::string_view text, const std::vector<SqlVal
     out.append(text.substr(run));
 }
 
+namespace {
+
+// " LIKE '%100!%%' ESCAPE '!'": the text matched literally, its wildcards
+// and escape character escaped, the code's wildcards around it; with
+// parameters the pattern is one Text parameter.
+void AppendLike(Writer& out, const ListCondition& c, const Rendering& r) {
+    constexpr char kEscape = '!';
+    const auto code = static_cast<std::int32_t>(c.eMatch);
+    if (code < lkContains || code > lkEquals)
+        throw RenderFailure("unknown LIKE code",
+                            "the LIKE code " + std::to_string(code) + " is none of 1 to 4");
+    std::string pattern;
+    pattern.reserve(c.text.size() + c.text.size() / 8 + 2);
+    if (c.eMatch == lkContains || c.eMatch == lkEndsWith) pattern.push_back('%');
+    pattern.append(EscapeLike(c.text, kEscape));
+    if (c.eMatch == lkContains || c.eMatch == lkStartsWith) pattern.push_back('%');
+    out.append(c.kind == ListCondition::Kind::Like ? " LIKE " : " NOT LIKE ");
+    AppendValueByKind(out, SqlValue(std::move(pattern)), r);
+    out.append(" ESCAPE '!'");
+}
+
+}  // namespace
+
 void AppendListCondition(Writer& out, const ListCondition& c, const Rendering& r) {
     switch (c.kind) {
         case ListCondition::Kind::In:
@@ -495,6 +518,10 @@ void AppendListCondition(Writer& out, const ListCondition& c, const Rendering& r
             out.push_back('(');
             AppendSlotText(out, c.text, c.values, r);
             out.push_back(')');
+            return;
+        case ListCondition::Kind::Like:
+        case ListCondition::Kind::NotLike:
+            AppendLike(out, c, r);
             return;
         case ListCondition::Kind::InSubquery:
             out.append(" IN ");
@@ -514,6 +541,8 @@ void AppendListCondition(Writer& out, const ListCondition& c, const Rendering& r
 
 std::size_t ListConditionSize(const ListCondition& c) noexcept {
     std::size_t size = c.kind == ListCondition::Kind::Text ? c.text.size() + 2 : 12;
+    if (c.kind == ListCondition::Kind::Like || c.kind == ListCondition::Kind::NotLike)
+        size += c.text.size() + c.text.size() / 8 + 24;
     if (c.subquery) size += SubqueryAccess::Size(*c.subquery);
     for (const SqlValue& v : c.values)
         size += EstimateValueSize(v) + 2;

@@ -95,6 +95,18 @@ void clsDELETE::AddConditionInSubquery(std::string_view strConditionColumnName,
                                   subquery, conditions_.size()));
 }
 
+clsDELETE::clsDELETE(std::string_view strTableName, std::string_view strTableAlias) {
+    AddTable(strTableName, strTableAlias);
+}
+
+void clsDELETE::AddConditionLike(std::string_view strConditionColumnName, std::string_view strText,
+                                 SqlLike eMatch, bool bNot) {
+    if (strConditionColumnName.empty()) return;
+    detail::AddTableListCondition(listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_,
+                                  strConditionColumnName,
+                                  detail::LikeCondition(strText, eMatch, bNot, conditions_.size()));
+}
+
 void clsDELETE::AddConditionExists(const clsSELECT& subquery, bool bNot) {
     detail::AddTableListCondition(
         listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, {},

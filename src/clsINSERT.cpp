@@ -1,7 +1,11 @@
 #include <tolvane/clsINSERT.h>
 
+#include <tolvane/clsSELECT.h>
+
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "BuildSupport.h"
@@ -16,6 +20,118 @@ constexpr std::string_view kInsertInto = "INSERT INTO ";
 constexpr std::string_view kValues = " VALUES(";
 constexpr std::string_view kSeparator = ", ";
 constexpr std::string_view kRowSeparator = "), (";
+constexpr std::string_view kOnConflict = " ON CONFLICT";
+constexpr std::string_view kDoUpdateSet = " DO UPDATE SET ";
+constexpr std::string_view kDoNothing = " DO NOTHING";
+constexpr std::string_view kOnDuplicateKeyUpdate = " ON DUPLICATE KEY UPDATE ";
+
+// The first place where `names` holds a text twice, or names.size(): a
+// short list compared pair by pair, a long one through a set.
+template <class Names, class TextOf>
+std::size_t FirstRepeat(const Names& names, TextOf&& textOf) {
+    constexpr std::size_t kShort = 16;
+    if (names.size() <= kShort) {
+        for (std::size_t i = 1; i < names.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (textOf(names[i]) == textOf(names[j])) return i;
+        return names.size();
+    }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!seen.insert(textOf(names[i])).second) return i;
+    return names.size();
+}
+
+// The upsert after an INSERT's values, in the form of the dialect; fails
+// for what no engine or not this one would read as meant.
+template <class Updates>
+void AppendUpsert(detail::Writer& out, const detail::Rendering& rendering,
+                  const detail::TextArena& texts,
+                  const std::vector<detail::TextArena::Ref>& columns,
+                  const std::vector<detail::TextArena::Ref>& conflictColumns,
+                  const Updates& conflictUpdates, bool conflictDoNothing) {
+    using Entry = typename Updates::value_type;
+    using Upsert = detail::DialectRules::Upsert;
+    const detail::DialectRules& rules = *rendering.rules;
+    const auto fail = [](const char* message, std::string reason) {
+        throw detail::RenderFailure(message, "upsert: " + std::move(reason));
+    };
+    if (rules.upsert == Upsert::None)
+        fail("no upsert", std::string(rules.name) +
+                              " SQL has no INSERT that updates an existing row (only MERGE): "
+                              "build for an engine");
+    if (conflictDoNothing && !conflictUpdates.empty())
+        fail("update and do nothing", "DO NOTHING and SET items together: give one of them");
+    if (!conflictDoNothing && conflictUpdates.empty())
+        fail("conflict target without an action",
+             "a conflict target without SET items or DO NOTHING");
+    const auto view = [&texts](const detail::TextArena::Ref& r) { return texts.View(r); };
+    if (const std::size_t i = FirstRepeat(conflictColumns, view); i < conflictColumns.size())
+        fail("column twice in the conflict target",
+             "the conflict target names " + std::string(view(conflictColumns[i])) + " twice");
+    const auto updated = [&](const Entry& e) { return view(e.column); };
+    if (const std::size_t i = FirstRepeat(conflictUpdates, updated); i < conflictUpdates.size())
+        fail("column twice in the SET items",
+             "the SET items name " + std::string(updated(conflictUpdates[i])) + " twice");
+    for (std::size_t i = 0; i < conflictUpdates.size(); ++i)
+        if (!conflictUpdates[i].inserted && conflictUpdates[i].value.IsNothing())
+            fail("value is nothing", detail::Place("SET item", i, updated(conflictUpdates[i])) +
+                                         ": the value is nothing");
+    const auto appendUpdates = [&](bool excluded) {
+        detail::AppendList(
+            out, conflictUpdates, kSeparator, "SET list",
+            [&](detail::Writer& o, const Entry& e) {
+                const std::string_view column = view(e.column);
+                o.append(column).append(" = ");
+                if (!e.inserted)
+                    detail::AppendValueByKind(o, e.value, rendering);
+                else if (excluded)
+                    o.append("excluded.").append(column);
+                else
+                    o.append("VALUES(").append(column).push_back(')');
+            },
+            [&](std::size_t i, const Entry& e) {
+                return "upsert: " + detail::Place("SET item", i, view(e.column));
+            });
+    };
+    if (rules.upsert == Upsert::OnDuplicateKey) {
+        out.append(kOnDuplicateKeyUpdate);
+        if (conflictDoNothing) {
+            // Sets a column to itself: no change, and no error hidden as
+            // INSERT IGNORE would hide it.
+            if (columns.empty())
+                fail("DO NOTHING without columns",
+                     std::string(rules.name) +
+                         " does nothing on a duplicate key by setting the first column to "
+                         "itself, and the INSERT names no column");
+            const std::string_view first = view(columns.front());
+            out.append(first).append(" = ").append(first);
+            return;
+        }
+        appendUpdates(false);
+        return;
+    }
+    if (!conflictDoNothing && conflictColumns.empty())
+        fail("DO UPDATE without a conflict target",
+             std::string(rules.name) +
+                 " takes DO UPDATE only after a conflict target: name its "
+                 "columns with AddConflictColumn");
+    out.append(kOnConflict);
+    if (!conflictColumns.empty()) {
+        out.append(" (");
+        detail::AppendList(
+            out, conflictColumns, kSeparator, "conflict target",
+            [&](detail::Writer& o, const detail::TextArena::Ref& c) { o.append(view(c)); });
+        out.push_back(')');
+    }
+    if (conflictDoNothing) {
+        out.append(kDoNothing);
+        return;
+    }
+    out.append(kDoUpdateSet);
+    appendUpdates(true);
+}
 
 }  // namespace
 
@@ -25,6 +141,55 @@ clsINSERT::clsINSERT(const clsINSERT& other) = default;
 
 clsINSERT& clsINSERT::operator=(const clsINSERT& other) {
     return detail::AssignCopy(*this, other);
+}
+
+clsINSERT::clsINSERT(std::string_view strTableName) {
+    AddTable(strTableName);
+}
+
+void clsINSERT::AddConflictColumn(std::string_view strColumnName) {
+    if (strColumnName.empty()) return;
+    detail::ReserveFirst(conflictColumns_);
+    const detail::TextArena::Ref column = texts_.Store(strColumnName);
+    conflictColumns_.push_back(column);
+    listBytes_ += SizeOf(kOnConflict, " (", strColumnName, ")");
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName);
+}
+
+void clsINSERT::AddConflictUpdate(std::string_view strColumnName) {
+    if (strColumnName.empty()) return;
+    detail::ReserveFirst(conflictUpdates_);
+    const detail::TextArena::Ref column = texts_.Store(strColumnName);
+    conflictUpdates_.push_back(ConflictUpdateEntry{column, true, {}});
+    listBytes_ += SizeOf(kDoUpdateSet, strColumnName, " = VALUES(", strColumnName, "), ");
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName);
+}
+
+void clsINSERT::AddConflictUpdateValue(std::string_view strColumnName, SqlValue value) {
+    if (strColumnName.empty()) return;
+    const std::size_t size =
+        SizeOf(kDoUpdateSet, strColumnName, " = , ") + detail::EstimateValueSize(value);
+    detail::ReserveFirst(conflictUpdates_);
+    const detail::TextArena::Ref column = texts_.Store(strColumnName);
+    conflictUpdates_.push_back(ConflictUpdateEntry{column, false, std::move(value)});
+    listBytes_ += size;
+    rawMayHoldPlaceholders_ =
+        rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName);
+}
+
+void clsINSERT::AddConflictDoNothing() {
+    conflictDoNothing_ = true;
+}
+
+void clsINSERT::AddSelect(const clsSELECT& source) {
+    auto copy = std::make_shared<const clsSELECT>(source);
+    const std::size_t size = detail::SubqueryAccess::Size(*copy);
+    const bool raw = detail::SubqueryAccess::MayHoldPlaceholders(*copy);
+    source_ = std::move(copy);
+    listBytes_ += size;
+    rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
 
 void clsINSERT::AddTable(std::string_view strTableName) {
@@ -211,6 +376,19 @@ void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                                     nothingPlace_ +
                                         ": a value that is nothing, which a statement of many "
                                         "rows cannot leave out of one row");
+    if (source_) {
+        if (!values_.empty())
+            throw detail::RenderFailure("values and a SELECT",
+                                        "the INSERT has values and a SELECT: give one of them");
+        out.push_back(' ');
+        // On SQLite the ON of an upsert after a SELECT without a WHERE
+        // clause would read as the ON of a join.
+        const bool whereTrue =
+            rendering.rules->upsert == detail::DialectRules::Upsert::OnConflict &&
+            rendering.rules->lexis.placeholders == detail::DialectRules::PlaceholderTokens::Named &&
+            (conflictDoNothing_ || !conflictUpdates_.empty() || !conflictColumns_.empty());
+        detail::SubqueryAccess::AppendSource(out, *source_, rendering, whereTrue);
+    }
     if (!values_.empty()) {
         out.append(kValues);
         if (!rows) {
@@ -250,6 +428,9 @@ void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
         }
         out.push_back(')');
     }
+    if (conflictDoNothing_ || !conflictUpdates_.empty() || !conflictColumns_.empty())
+        AppendUpsert(out, rendering, texts_, columns_, conflictColumns_, conflictUpdates_,
+                     conflictDoNothing_);
     detail::AppendReturning(out, returning_, detail::ReturningStatement::Insert, *rendering.rules);
     out.Finish();
 }
@@ -282,6 +463,10 @@ void clsINSERT::ClearSQL() {
     texts_.Clear();
     rowEnds_.clear();
     returning_.clear();
+    conflictColumns_.clear();
+    conflictUpdates_.clear();
+    conflictDoNothing_ = false;
+    source_.reset();
     rowColumnFault_.clear();
     nothingPlace_.clear();
     rowNothing_ = false;

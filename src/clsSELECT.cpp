@@ -688,6 +688,19 @@ void clsSELECT::AddConditionInSubquery(std::string_view strConditionColumnName,
             strColumnAlias, strTableName, strTableAlias);
 }
 
+clsSELECT::clsSELECT(std::string_view strTableName, std::string_view strTableAlias) {
+    AddTable(strTableName, strTableAlias);
+}
+
+void clsSELECT::AddConditionLike(std::string_view strConditionColumnName, std::string_view strText,
+                                 SqlLike eMatch, bool bNot, std::string_view strColumnAlias,
+                                 std::string_view strTableName, std::string_view strTableAlias) {
+    if (strConditionColumnName.empty()) return;
+    AddList(strConditionColumnName,
+            detail::LikeCondition(strText, eMatch, bNot, conditions_.size()), strColumnAlias,
+            strTableName, strTableAlias);
+}
+
 void clsSELECT::AddConditionExists(const clsSELECT& subquery, bool bNot) {
     detail::ListCondition condition = detail::SubqueryCondition(
         bNot ? detail::ListCondition::Kind::NotExists : detail::ListCondition::Kind::Exists,
@@ -836,6 +849,9 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
         [&](detail::Writer& o, const auto& c) { appendReference(o, c.column); },
         [](const ConditionEntry& c) -> const detail::Comparison& { return c.comparison; },
         [&](const auto& c) { return shownReference(c.column); });
+    if (rendering.whereTrue && customCondition_.empty() && conditions_.empty() &&
+        listConditions_.empty())
+        out.append(" WHERE true");
     if (!groupColumns_.empty()) {
         out.append(kGroupBy);
         detail::AppendList(out, groupColumns_, kColumnSeparator, "group list", appendReference);
@@ -946,21 +962,41 @@ SqlStatement clsSELECT::BuildSELECTWithParameters(SqlDialect dialect) const {
 
 namespace detail {
 
-void SubqueryAccess::Append(Writer& out, const clsSELECT& subquery, const Rendering& rendering) {
+namespace {
+
+// Writes a statement inside another through `build`, one level deeper, its
+// failure named by `place`.
+template <class Build>
+void AppendNested(Writer& out, const Rendering& rendering, bool whereTrue, const char* place,
+                  Build&& build) {
     if (rendering.depth >= kMaxSubqueryDepth)
         throw RenderFailure(
             "subqueries nested too deep",
             "subqueries nested more than " + std::to_string(kMaxSubqueryDepth) + " levels deep");
     Rendering inner = rendering;
     ++inner.depth;
-    out.push_back('(');
+    inner.whereTrue = whereTrue;
     try {
-        subquery.BuildInto(out.Pause(), inner);
+        build(out.Pause(), inner);
     } catch (const SqlRenderError& e) {
-        throw RenderFailure(e.what(), "subquery: " + ReasonOf(e));
+        throw RenderFailure(e.what(), std::string(place) + ": " + ReasonOf(e));
     }
     out.Resume();
+}
+
+}  // namespace
+
+void SubqueryAccess::Append(Writer& out, const clsSELECT& subquery, const Rendering& rendering) {
+    out.push_back('(');
+    AppendNested(out, rendering, false, "subquery",
+                 [&](std::string& sql, const Rendering& r) { subquery.BuildInto(sql, r); });
     out.push_back(')');
+}
+
+void SubqueryAccess::AppendSource(Writer& out, const clsSELECT& source, const Rendering& rendering,
+                                  bool whereTrue) {
+    AppendNested(out, rendering, whereTrue, "SELECT",
+                 [&](std::string& sql, const Rendering& r) { source.BuildInto(sql, r); });
 }
 
 bool SubqueryAccess::MayHoldPlaceholders(const clsSELECT& subquery) noexcept {

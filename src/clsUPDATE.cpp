@@ -139,6 +139,18 @@ void clsUPDATE::AddConditionInSubquery(std::string_view strConditionColumnName,
                                   subquery, conditions_.size()));
 }
 
+clsUPDATE::clsUPDATE(std::string_view strTableName, std::string_view strTableAlias) {
+    AddTable(strTableName, strTableAlias);
+}
+
+void clsUPDATE::AddConditionLike(std::string_view strConditionColumnName, std::string_view strText,
+                                 SqlLike eMatch, bool bNot) {
+    if (strConditionColumnName.empty()) return;
+    detail::AddTableListCondition(listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_,
+                                  strConditionColumnName,
+                                  detail::LikeCondition(strText, eMatch, bNot, conditions_.size()));
+}
+
 void clsUPDATE::AddConditionExists(const clsSELECT& subquery, bool bNot) {
     detail::AddTableListCondition(
         listConditions_, texts_, conditionBytes_, rawMayHoldPlaceholders_, {},

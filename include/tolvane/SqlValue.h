@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -59,6 +61,11 @@ enum SqlAggregate : std::int32_t {
     agCountDistinct = 6
 };
 
+// How AddConditionLike matches its text, taken literally: anywhere in the
+// column, at its start, at its end, or the whole of it. Any other code is
+// stored and fails the build.
+enum SqlLike : std::int32_t { lkContains = 1, lkStartsWith = 2, lkEndsWith = 3, lkEquals = 4 };
+
 // Where an ORDER BY column puts its nulls: as the engine does by default,
 // first or last. Any other code is stored and fails the build.
 enum SqlNulls : std::int32_t { nlDefault = 0, nlFirst = 1, nlLast = 2 };
@@ -86,6 +93,7 @@ class TOLVANE_API SqlRenderError : public std::runtime_error {
 //   SqlValue(1234.5)        fractional number
 //   SqlValue(true)          boolean
 //   SqlValue(2024y/3/1)     date;  a local_seconds is a date with a time of day
+//   SqlValue(optional)      what it holds; an empty one (std::nullopt) is a null
 //
 // Values by their kind. The typed operations (clsINSERT::AddColumnValue,
 // clsUPDATE::AddUpdateValue, AddConditionValue and AddConditionValueIn) and
@@ -153,6 +161,14 @@ class TOLVANE_API SqlValue {
         : data_(std::in_place_type<std::chrono::year_month_day>, date) {}
     SqlValue(std::chrono::local_seconds dateTime) noexcept
         : data_(std::in_place_type<std::chrono::local_seconds>, dateTime) {}
+    // An optional value: what it holds, or a null when it is empty.
+    SqlValue(std::nullopt_t) noexcept : SqlValue(Null()) {}
+    template <class T>
+    requires std::is_constructible_v<SqlValue, const T&> SqlValue(const std::optional<T>& value)
+        : SqlValue(value ? SqlValue(*value) : Null()) {}
+    template <class T>
+    requires std::is_constructible_v<SqlValue, T&&> SqlValue(std::optional<T>&& value)
+        : SqlValue(value ? SqlValue(std::move(*value)) : Null()) {}
 
     [[nodiscard]] Kind kind() const noexcept { return static_cast<Kind>(data_.index()); }
     [[nodiscard]] bool IsNothing() const noexcept { return kind() == Kind::Nothing; }

@@ -27,6 +27,8 @@ namespace tolvane {
 class TOLVANE_API clsDELETE {
   public:
     clsDELETE() = default;
+    // A builder with its table: the same as AddTable on a new one.
+    explicit clsDELETE(std::string_view strTableName, std::string_view strTableAlias = {});
     // Copies are all-or-nothing: a copy or an assignment that runs out of
     // memory throws std::bad_alloc and leaves the target as it was.
     clsDELETE(const clsDELETE& other);
@@ -119,6 +121,14 @@ class TOLVANE_API clsDELETE {
     void AddConditionInSubquery(std::string_view strConditionColumnName, const clsSELECT& subquery,
                                 bool bNot = false);
     void AddConditionExists(const clsSELECT& subquery, bool bNot = false);
+
+    // Appends a condition that the column holds strText literally, as
+    // clsSELECT::AddConditionLike writes it, the column prefixed as
+    // AddConditionColumn's are:
+    //   AddConditionLike("text", "a_b", lkStartsWith)  ->  "... WHERE t.text LIKE 'a!_b%' ESCAPE
+    //   '!'"
+    void AddConditionLike(std::string_view strConditionColumnName, std::string_view strText,
+                          SqlLike eMatch = lkContains, bool bNot = false);
 
     // The statement: "DELETE FROM " and the table name (the blank stays when
     // the name is empty), " " and the alias if any, then the WHERE part. No

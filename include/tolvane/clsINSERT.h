@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,14 @@ namespace tolvane {
 //   sql.BuildINSERT();   // "INSERT INTO t(a, b) VALUES('x', 5)"
 //
 // Columns and values are independent lists: nothing pairs or counts them.
+class clsSELECT;
+
 class TOLVANE_API clsINSERT {
   public:
     clsINSERT() = default;
+    // A builder with its table: the same as AddTable(strTableName) on a new
+    // one.
+    explicit clsINSERT(std::string_view strTableName);
     // Copies are all-or-nothing: a copy or an assignment that runs out of
     // memory throws std::bad_alloc and leaves the target as it was.
     clsINSERT(const clsINSERT& other);
@@ -99,6 +105,43 @@ class TOLVANE_API clsINSERT {
     // PostgreSQL and MariaDB take it; MySQL has none.
     void AddReturningColumn(std::string_view strColumnName);
 
+    // Upsert: what the INSERT does with a row whose key is already there.
+    // Written after the values (before RETURNING):
+    //   SQLite, PostgreSQL  " ON CONFLICT (a, b) DO UPDATE SET c = excluded.c, d = 5"
+    //                       " ON CONFLICT (a, b) DO NOTHING" (" ON CONFLICT DO NOTHING"
+    //                       without a target)
+    //   MySQL               " ON DUPLICATE KEY UPDATE c = VALUES(c), d = 5"; do nothing
+    //                       as " ON DUPLICATE KEY UPDATE a = a" with the first column
+    //                       (not INSERT IGNORE, which hides other errors too). MySQL
+    //                       takes every unique key for the conflict: the target is not
+    //                       written.
+    //   Standard            fails: standard SQL has only MERGE
+    // The SET items come in the order added. The build fails for DO UPDATE
+    // without a target on SQLite and PostgreSQL, for an update and DO
+    // NOTHING together, for a target with neither, for a column named twice
+    // in the target or in the SET items, for a value that is nothing, and
+    // on MySQL for DO NOTHING without columns. Ignored when the name is
+    // empty. Names are raw SQL.
+    //
+    // Appends a column to the conflict target, in order.
+    void AddConflictColumn(std::string_view strColumnName);
+    // Sets the column to the value the row would have inserted.
+    void AddConflictUpdate(std::string_view strColumnName);
+    // Sets the column to this value, written by its kind.
+    void AddConflictUpdateValue(std::string_view strColumnName, SqlValue value);
+    // Leaves the row that is there as it is.
+    void AddConflictDoNothing();
+
+    // The rows to insert are those of a SELECT, replacing an earlier one,
+    // written in place of VALUES:
+    //   INSERT INTO t(a, b) SELECT x, y FROM u  WHERE k = 1
+    // The SELECT is copied now and built with this statement, in its
+    // dialect, its parameters in text order; its failure fails the build,
+    // and so do values and a SELECT together. On SQLite an upsert after a
+    // SELECT without a WHERE clause reads as a join's ON: the build writes
+    // " WHERE true" into it.
+    void AddSelect(const clsSELECT& source);
+
     // The statement: "INSERT INTO " and the table name, then "(a, b)" directly
     // after it when there are columns, then " VALUES('x', 5)" when there are
     // values; a separator follows every value but the last, also one that
@@ -129,8 +172,8 @@ class TOLVANE_API clsINSERT {
     //   PostgreSQL: "INSERT INTO t(a, b) VALUES($1, $2)", {Text "it's", Boolean "1"}
     [[nodiscard]] SqlStatement BuildINSERTWithParameters(SqlDialect dialect) const;
 
-    // Empties the columns, the values with their rows and the RETURNING
-    // columns; the table name stays.
+    // Empties the columns, the values with their rows, the RETURNING
+    // columns, the upsert and the SELECT; the table name stays.
     void ClearSQL();
 
   private:
@@ -163,6 +206,18 @@ class TOLVANE_API clsINSERT {
     // last are the current row.
     std::vector<std::size_t> rowEnds_;
     std::vector<std::string> returning_;
+    // The upsert: the conflict target, the SET items (a column set to the
+    // value its row would have inserted, or to `value`) and DO NOTHING.
+    struct ConflictUpdateEntry {
+        detail::TextArena::Ref column;
+        bool inserted = true;
+        SqlValue value;
+    };
+    std::vector<detail::TextArena::Ref> conflictColumns_;
+    std::vector<ConflictUpdateEntry> conflictUpdates_;
+    bool conflictDoNothing_ = false;
+    // The SELECT of AddSelect, never changed once added.
+    std::shared_ptr<const clsSELECT> source_;
     // Why the rows of AddColumnValue cannot build, noted when it was given:
     // a later row's column that is not the one at its place; where the first
     // value that was nothing was given ("row 1 (due)"), which fails a

@@ -45,6 +45,8 @@ struct SubqueryAccess;
 class TOLVANE_API clsSELECT {
   public:
     clsSELECT() = default;
+    // A builder with its table: the same as AddTable on a new one.
+    explicit clsSELECT(std::string_view strTableName, std::string_view strTableAlias = {});
     // Copies are all-or-nothing: a copy or an assignment that runs out of
     // memory throws std::bad_alloc and leaves the target as it was.
     clsSELECT(const clsSELECT& other);
@@ -265,6 +267,22 @@ class TOLVANE_API clsSELECT {
     //   AddJoin(jnLeft, "items", "i", "i.list_id = l.id AND i.due < {}", {due})
     void AddJoin(SqlJoin eJoinType, std::string_view strTableName, std::string_view strTableAlias,
                  std::string_view strOnCondition, std::vector<SqlValue> values);
+
+    // Appends a condition that the column holds strText literally: "%" and
+    // "_" in it match themselves, and the code says where it stands:
+    // lkContains anywhere, lkStartsWith at the start, lkEndsWith at the end,
+    // lkEquals the whole of it. The column is resolved and prefixed as
+    // AddConditionValue does it; with bNot, NOT LIKE:
+    //   AddConditionLike("text", "100%")  ->  "... WHERE text LIKE '%100!%%' ESCAPE '!'"
+    // With parameters the pattern is one Text parameter. Letter case is the
+    // engine's: SQLite's LIKE ignores the case of ASCII letters, PostgreSQL's
+    // does not, MySQL's follows the column's collation. The build fails for a
+    // code outside 1 to 4. Ignored when the column name is empty. Throws
+    // std::overflow_error as AddConditionColumn does.
+    void AddConditionLike(std::string_view strConditionColumnName, std::string_view strText,
+                          SqlLike eMatch = lkContains, bool bNot = false,
+                          std::string_view strColumnAlias = {}, std::string_view strTableName = {},
+                          std::string_view strTableAlias = {});
 
     // Subqueries. Each is copied when it is added and built with the outer
     // statement, in its dialect: with parameters its placeholders take their

@@ -54,7 +54,8 @@ struct Comparison {
 
 // A WHERE condition other than a column's comparison: an IN or NOT IN list
 // of values of one data type, a condition text whose "{}" slots take the
-// values, or a subquery after IN, NOT IN, EXISTS or NOT EXISTS. `position`
+// values, a subquery after IN, NOT IN, EXISTS or NOT EXISTS, or a text that
+// LIKE matches literally. `position`
 // is its place among the column comparisons: how many of them were added
 // before it.
 struct ListCondition {
@@ -65,23 +66,27 @@ struct ListCondition {
         InSubquery,
         NotInSubquery,
         Exists,
-        NotExists
+        NotExists,
+        Like,
+        NotLike
     };
     Kind kind;
     SqlDataType eValDataType;  // In and NotIn
     std::size_t position;
-    std::string text;  // Text
+    std::string text;  // Text; Like and NotLike: the text matched literally
     std::vector<SqlValue> values;
     bool byKind = false;  // In and NotIn: each value written by its kind
     // The subquery kinds: a copy taken when it was added, never changed,
     // and so shared by the copies of its builder.
     std::shared_ptr<const clsSELECT> subquery = {};
+    SqlLike eMatch = lkContains;  // Like and NotLike
 
     // Whether the condition is written after its column's reference: an IN
-    // list with values (an empty one is "1 = 0") or an IN subquery.
+    // list with values (an empty one is "1 = 0"), an IN subquery or a LIKE.
     [[nodiscard]] bool WritesColumn() const noexcept {
         return ((kind == Kind::In || kind == Kind::NotIn) && !values.empty()) ||
-               kind == Kind::InSubquery || kind == Kind::NotInSubquery;
+               kind == Kind::InSubquery || kind == Kind::NotInSubquery || kind == Kind::Like ||
+               kind == Kind::NotLike;
     }
 };
 
