@@ -241,10 +241,19 @@ inline void FailStatement(SqlStatement& st, const std::exception* e) noexcept {
 // throws; gives the text (empty after a throw, bad_alloc included) and, for
 // a build with parameters, the parameters that go with it. The reason of a
 // failure goes to *error (cleared on success) when error is not null.
+// Fails for a dialect outside the enumeration.
+inline void CheckDialect(SqlDialect dialect) {
+    if (!IsKnownDialect(dialect))
+        throw RenderFailure("unknown dialect",
+                            "the dialect " + std::to_string(static_cast<unsigned>(dialect)) +
+                                " is none of Standard, SQLite, PostgreSQL and MySQL");
+}
+
 template <class BuildInto>
 std::string BuildText(BuildInto&& build, SqlDialect dialect,
                       std::string* error = nullptr) noexcept {
     try {
+        CheckDialect(dialect);
         std::string out;
         build(out, Rendering{&RulesOf(dialect), nullptr});
         if (error) error->clear();
@@ -271,6 +280,7 @@ SqlStatement BuildStatement(BuildInto&& build, SqlDialect dialect,
     // receives it.
     SqlStatement st;
     try {
+        CheckDialect(dialect);
         const DialectRules& rules = RulesOf(dialect);
         if (!rawMayHoldPlaceholders) {
             build(st.text, Rendering{&rules, &st.parameters});

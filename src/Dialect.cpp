@@ -13,6 +13,8 @@ constexpr std::array<DialectRules, 4> kRules = {{
     // Standard: the builders' own output, standard SQL string literals.
     {.name = "Standard",
      .identifierQuote = '"',
+     .identifierLimit = 0,
+     .identifierLimitInCharacters = false,
      .quote = R::Quote::Doubled,
      .nul = R::Nul::Keep,
      .isoDates = false,
@@ -35,6 +37,8 @@ constexpr std::array<DialectRules, 4> kRules = {{
     // "?NNN", ":name", "@name" and "$name" as placeholders.
     {.name = "SQLite",
      .identifierQuote = '"',
+     .identifierLimit = 0,
+     .identifierLimitInCharacters = false,
      .quote = R::Quote::Doubled,
      .nul = R::Nul::Fail,
      .isoDates = true,
@@ -59,6 +63,8 @@ constexpr std::array<DialectRules, 4> kRules = {{
     // booleans are words; UPDATE as in SQLite.
     {.name = "PostgreSQL",
      .identifierQuote = '"',
+     .identifierLimit = 63,
+     .identifierLimitInCharacters = false,
      .quote = R::Quote::EscapeString,
      .nul = R::Nul::Fail,
      .isoDates = true,
@@ -84,6 +90,8 @@ constexpr std::array<DialectRules, 4> kRules = {{
     // multi-table form.
     {.name = "MySQL",
      .identifierQuote = '`',
+     .identifierLimit = 64,
+     .identifierLimitInCharacters = true,
      .quote = R::Quote::Backslash,
      .nul = R::Nul::Keep,
      .isoDates = true,

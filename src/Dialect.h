@@ -3,6 +3,7 @@
 // build is for, so that an engine is described in one place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -55,6 +56,10 @@ struct DialectRules {
 
     std::string_view name;  // in reasons: "SQLite"
     char identifierQuote;   // the quote of a quoted name
+    // The longest name the engine keeps whole, 0 for no limit: PostgreSQL
+    // cuts a longer one with no more than a notice, MySQL refuses it.
+    std::size_t identifierLimit;
+    bool identifierLimitInCharacters;  // counted in UTF-8 characters, not bytes
     Quote quote;
     Nul nul;
     // 'yyyy-mm-dd' rather than 'mm/dd/yyyy', and only years 1 to 9999,
@@ -92,5 +97,11 @@ inline constexpr SqlDialect kStandardDialect = SqlDialect::Standard;
 
 // The row of a dialect; a value outside the enumeration reads as Standard.
 const DialectRules& RulesOf(SqlDialect dialect) noexcept;
+
+// Whether the dialect is one of the enumeration's; the builds fail for
+// another (CheckDialect), rather than write some other dialect's text.
+inline bool IsKnownDialect(SqlDialect dialect) noexcept {
+    return static_cast<unsigned>(dialect) <= static_cast<unsigned>(SqlDialect::MySQL);
+}
 
 }  // namespace tolvane::detail

@@ -1,5 +1,6 @@
 #include <tolvane/SqlRender.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -412,6 +413,48 @@ std::size_t CountSlots(std::string_view text) {
     return slots;
 }
 
+// Fails for a slot that its value would merge with a neighbour: a quote
+// would join a text literal to the quoted text beside it ("'a'{}" makes
+// 'a''b', one text), a "." a number to another ("1.{}" makes 1.5), ":" and
+// "@" a number to a parameter name (":{}" makes :5), and two slots their two
+// values. Read after the slots inside quotes have failed.
+void CheckSlotNeighbours(std::string_view text) {
+    std::size_t slots = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '{' && c != '}') continue;
+        if (text[i + 1] == c) {
+            ++i;
+            continue;
+        }
+        ++slots;
+        const auto merges = [](char b) { return b == '\'' || b == '"' || b == '`' || b == '.'; };
+        const bool before =
+            i > 0 && (merges(text[i - 1]) || text[i - 1] == ':' || text[i - 1] == '@');
+        const bool after =
+            i + 2 < text.size() && (merges(text[i + 2]) || text.substr(i + 2, 2) == "{}");
+        if (before || after)
+            throw RenderFailure(
+                "slot against a quote, a point or a slot in a condition text",
+                "slot " + std::to_string(slots) + " at byte " + std::to_string(i + 1) +
+                    " stands right against " +
+                    (after && text[i + 2] == '{'
+                         ? std::string("another slot")
+                         : "a " + std::string(1, before ? text[i - 1] : text[i + 2])) +
+                    ", which its value would merge with (put a blank "
+                    "between them)");
+        ++i;
+    }
+}
+
+// Whether a value written by its kind is a number with a minus sign.
+bool IsNegativeNumber(const SqlValue& v) {
+    if (v.kind() != SqlValue::Kind::Integer && v.kind() != SqlValue::Kind::Real) return false;
+    Scratch scratch;
+    const std::string_view text = TextView(v, scratch);
+    return !text.empty() && text.front() == '-';
+}
+
 const char* ValueWord(std::size_t n) {
     return n == 1 ? " value" : " values";
 }
@@ -462,6 +505,7 @@ void AppendSlotText(Writer& out, std::string_view text, const std::vector<SqlVal
                             "a slot stands inside a quoted text, a quoted name or a comment of the "
                             "text, where its value would not stay one value (write {} outside "
                             "quotes: LIKE {} with the pattern as the value)");
+    CheckSlotNeighbours(text);
     std::size_t value = 0;
     std::size_t run = 0;  // start of the text not written yet
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -472,6 +516,17 @@ void AppendSlotText(Writer& out, std::string_view text, const std::vector<SqlVal
             out.push_back(ch);  // "{{" or "}}"
         } else {
             try {
+                // "15 -{}" with -5 would write "15 --5", a comment: a negative
+                // number after a sign fails, with parameters too, so that
+                // both builds mean the same.
+                if (i > 0 && (text[i - 1] == '-' || text[i - 1] == '+') &&
+                    IsNegativeNumber(values[value]))
+                    throw RenderFailure(
+                        "negative number after a sign",
+                        std::string("the negative number after ") + text[i - 1] +
+                            " would read as " +
+                            (text[i - 1] == '-' ? "the start of a comment" : "a second sign") +
+                            " (put a blank or parentheses around the slot)");
                 AppendValueByKind(out, values[value], r);
             } catch (const SqlRenderError& e) {
                 throw RenderFailure(e.what(),
@@ -579,6 +634,7 @@ std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType, bool b
 
 std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType, bool bDoNotTranslate,
                         SqlDialect dialect) {
+    if (!detail::IsKnownDialect(dialect)) throw SqlRenderError("unknown dialect");
     std::string text;
     detail::Writer out(text, 0);
     detail::AppendValue(out, varVal, eValDataType, bDoNotTranslate,
@@ -611,9 +667,21 @@ std::string EscapeLike(std::string_view text, char escape) {
 }
 
 std::string QuoteIdentifier(std::string_view name, SqlDialect dialect) {
+    if (!detail::IsKnownDialect(dialect)) throw SqlRenderError("unknown dialect");
     if (name.empty()) throw SqlRenderError("empty name");
     if (name.find('\0') != std::string_view::npos) throw SqlRenderError("name holds a NUL byte");
-    const char quote = detail::RulesOf(dialect).identifierQuote;
+    const detail::DialectRules& rules = detail::RulesOf(dialect);
+    if (rules.identifierLimit != 0) {
+        // A UTF-8 character is one byte that is no continuation byte.
+        const std::size_t length =
+            rules.identifierLimitInCharacters
+                ? static_cast<std::size_t>(std::count_if(
+                      name.begin(), name.end(),
+                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }))
+                : name.size();
+        if (length > rules.identifierLimit) throw SqlRenderError("name too long");
+    }
+    const char quote = rules.identifierQuote;
     std::string out;
     out.reserve(name.size() + 2);
     out.push_back(quote);

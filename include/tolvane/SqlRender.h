@@ -55,7 +55,8 @@ TOLVANE_API std::string RenderComparison(SqlOperator eOperator, const SqlValue& 
 // RenderValue for a dialect (see SqlDialect); Standard gives exactly what the
 // overload without a dialect gives. Throws SqlRenderError as that one does,
 // and also for a NUL byte in a quoted text under SQLite and PostgreSQL and for
-// a date whose year lies outside 1 to 9999 under SQLite, PostgreSQL and MySQL.
+// a date whose year lies outside 1 to 9999 under SQLite, PostgreSQL and MySQL,
+// and for a dialect outside the enumeration.
 //   RenderValue(R"(a\'b)", dtString, false, SqlDialect::MySQL)  -> 'a\\''b'
 //   RenderValue(true, dtBoolean, false, SqlDialect::PostgreSQL) -> TRUE
 TOLVANE_API std::string RenderValue(const SqlValue& varVal, SqlDataType eValDataType,
@@ -75,7 +76,10 @@ TOLVANE_API std::string EscapeLike(std::string_view text, char escape = '!');
 //   QuoteIdentifier("my`col", SqlDialect::MySQL)   ->  `my``col`
 // A dotted name is one identifier ("a.b" -> "\"a.b\""): quote each part to
 // qualify. Throws SqlRenderError for an empty name or a NUL byte, which no
-// engine takes in a name.
+// engine takes in a name, for a name longer than the engine keeps
+// (PostgreSQL 63 bytes, which it would cut with no more than a notice, so
+// that two names became one; MySQL 64 characters), and for a dialect
+// outside the enumeration.
 TOLVANE_API std::string QuoteIdentifier(std::string_view name, SqlDialect dialect);
 
 }  // namespace tolvane
