@@ -3,8 +3,14 @@
 // every builder runs a plain model of its statement, built up the simplest
 // way; every build must return what the model gives (the empty text when a
 // value cannot be rendered), start with its keyword when it is not empty,
-// and return the same text when asked twice.
+// and return the same text when asked twice. A step byte of 240 or more is
+// one of the SELECT clauses beyond the plain lists (aggregates, texts with
+// slots, GROUP BY, HAVING, joins, DISTINCT, the row limit) or a subquery: a
+// copy of the SELECT as it stands, added to itself, to the UPDATE or to the
+// DELETE.
+#include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,10 +76,23 @@ struct InsertModel {
 
 // ---- UPDATE and DELETE ---------------------------------------------------------
 
+// What a WHERE condition is: a comparison of its column with its value, or
+// a subquery after the column (IN, NOT IN) or without one (EXISTS).
+enum class ConditionKind { Comparison, In, NotIn, Exists, NotExists };
+
+// The subquery condition's text after the column, or before the subquery.
+std::string SubqueryCondition(ConditionKind kind, const std::optional<std::string>& subquery) {
+    if (!subquery) throw Failed{};
+    static const char* const kWords[] = {"", " IN (", " NOT IN (", "EXISTS (", "NOT EXISTS ("};
+    return kWords[static_cast<int>(kind)] + *subquery + ")";
+}
+
 struct Condition {
     std::string column;
     SqlOperator op;
     StoredValue value;
+    ConditionKind kind = ConditionKind::Comparison;
+    std::optional<std::string> subquery = {};  // its text, none when its build fails
 };
 
 // The WHERE clause of UPDATE and DELETE: a custom condition wins over the list.
@@ -82,9 +101,17 @@ std::string Where(const std::string& prefix, const std::string& custom,
     if (!custom.empty()) return " WHERE " + custom + " ";
     if (conditions.empty()) return {};
     return " WHERE " + Join(conditions, " AND ", [&](const Condition& c) {
-               return prefix + c.column +
-                      Comparison(c.op, c.value.varVal, c.value.eValDataType,
-                                 c.value.bDoNotTranslate);
+               switch (c.kind) {
+                   case ConditionKind::Comparison:
+                       return prefix + c.column +
+                              Comparison(c.op, c.value.varVal, c.value.eValDataType,
+                                         c.value.bDoNotTranslate);
+                   case ConditionKind::In:
+                   case ConditionKind::NotIn:
+                       return prefix + c.column + SubqueryCondition(c.kind, c.subquery);
+                   default:
+                       return SubqueryCondition(c.kind, c.subquery);
+               }
            });
 }
 
@@ -126,8 +153,77 @@ struct DeleteModel {
 
 // ---- SELECT ------------------------------------------------------------------
 
+// A value written by its kind, as the slots of a text and HAVING write it.
+std::string ByKind(const SqlValue& v) {
+    switch (v.kind()) {
+        case SqlValue::Kind::Nothing:
+            throw Failed{};
+        case SqlValue::Kind::Null:
+            return "NULL";
+        case SqlValue::Kind::Text:
+            return v.text().empty() ? "''" : Render(v, dtString, false);
+        case SqlValue::Kind::Integer:
+        case SqlValue::Kind::Real:
+            return Render(v, dtNumber, false);
+        case SqlValue::Kind::Date:
+            return Render(v, dtDate, false);
+        case SqlValue::Kind::DateTime: {
+            // The day month first, as Standard writes dates, and the time of
+            // day to the second.
+            const std::chrono::local_seconds t = *v.dateTime();
+            long long second = t.time_since_epoch().count() % 86400;
+            if (second < 0) second += 86400;
+            const auto s = static_cast<unsigned>(second);
+            char time[32];
+            std::snprintf(time, sizeof time, " %02u:%02u:%02u", s / 3600, s / 60 % 60, s % 60);
+            return "'" + Mdy(CivilOf(t)) + time + "'";
+        }
+        case SqlValue::Kind::Boolean:
+            return Render(v, dtBoolean, false);
+    }
+    throw Failed{};
+}
+
+// Texts with "{}" slots, for select texts, HAVING texts and ON conditions:
+// how many slots each has, and whether it fails whatever its values (a slot
+// inside quotes, a slot against a name, a lone brace).
+struct SlotText {
+    const char* text;
+    std::size_t slots;
+    bool fails;
+};
+constexpr SlotText kSlotTexts[] = {
+    {"", 0, false},         {"t.a = 1", 0, false},      {"t.a = {}", 1, false},
+    {"{} < {}", 2, false},  {"'{{}}' <> {}", 1, false}, {"t.a LIKE '%{}%'", 1, true},
+    {"t.a{} = 1", 1, true}, {"t.a = {", 0, true},
+};
+
+// The text with its slots filled by its values, none when it fails.
+std::optional<std::string> FillSlots(const SlotText& t, const std::vector<SqlValue>& values) try {
+    if (t.fails || values.size() != t.slots) return std::nullopt;
+    std::string out;
+    std::size_t next = 0;
+    for (const char* p = t.text; *p != '\0'; ++p) {
+        if (*p == '{' && p[1] == '}') {
+            out += ByKind(values[next++]);
+            ++p;
+        } else if ((*p == '{' || *p == '}') && p[1] == *p) {
+            out += *p++;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+} catch (const Failed&) {
+    return std::nullopt;
+}
+
 struct Table {
     std::string name, alias;
+    // A derived table: no name, and the subquery's text, none when its
+    // build fails.
+    bool derived = false;
+    std::optional<std::string> subquery = {};
 };
 
 struct SelectModel {
@@ -139,21 +235,47 @@ struct SelectModel {
         Column column;
         SqlOperator op;
         StoredValue value;
+        ConditionKind kind = ConditionKind::Comparison;
+        std::optional<std::string> subquery = {};
     };
     struct Order {
         Column column;
         SqlOrder order;
+        SqlNulls nulls = nlDefault;
+    };
+    struct JoinEntry {
+        Table table;
+        std::string text;  // from the blank before the keyword to the end
+        bool fails;        // whatever the FROM tables
     };
     std::vector<Table> tables;
-    std::vector<Column> columns;
+    std::vector<JoinEntry> joins;
+    // The select list, the GROUP BY and the HAVING conditions, each entry
+    // as written, or none when its build fails.
+    std::vector<std::optional<std::string>> select;
     std::vector<Condition> conditions;
+    std::vector<std::string> groups;
+    std::vector<std::optional<std::string>> having;
     std::vector<Order> orders;
     std::string custom;
+    bool distinct = false;
+    std::optional<std::pair<std::int64_t, std::int64_t>> limit;
+    // How much the statement holds, its subqueries' entries counted too:
+    // subquery steps stop short of a statement this big, so that the copies
+    // of itself it takes in, which double it, stay small (and nested far
+    // fewer than 32 levels deep).
+    std::size_t weight = 0;
 
-    // The first table of that name; without a name, the first of that alias.
+    // The first table of that name, else the first joined table of it;
+    // without a name, the same by alias.
     Table Resolve(std::string_view name, std::string_view alias) const {
+        const auto finds = [&](const Table& t) {
+            return !name.empty() ? t.name == name : !alias.empty() && t.alias == alias;
+        };
         for (const Table& t : tables)
-            if (!name.empty() ? t.name == name : !alias.empty() && t.alias == alias) return t;
+            if (finds(t)) return t;
+        for (const JoinEntry& j : joins)
+            if (finds(j.table)) return j.table;
         return {};
     }
 
@@ -163,16 +285,50 @@ struct SelectModel {
         return {};
     }
 
+    // COUNT(, SUM(, ... and the column, or none for an unknown code or no
+    // column but for COUNT.
+    static std::optional<std::string> Aggregate(SqlAggregate code, const std::string& column,
+                                                const Table& table) {
+        static const char* const kOpenings[] = {"COUNT(", "SUM(", "MIN(",
+                                                "MAX(",   "AVG(", "COUNT(DISTINCT "};
+        if (code < agCount || code > agCountDistinct || (column.empty() && code != agCount))
+            return std::nullopt;
+        return kOpenings[code - agCount] + (column.empty() ? "*" : Prefix(table) + column) + ")";
+    }
+
+    // A joined table (a derived one with its subquery), its ON condition as
+    // given and as written, none when its slots fail.
+    static JoinEntry MakeJoin(SqlJoin code, Table table, std::string_view on,
+                              const std::optional<std::string>& onWritten) {
+        static const char* const kKeywords[] = {"INNER", "LEFT", "RIGHT", "FULL", "CROSS"};
+        if (code < jnInner || code > jnCross || (code == jnCross) != on.empty() || !onWritten ||
+            (table.derived && (table.alias.empty() || !table.subquery)))
+            return {std::move(table), {}, true};
+        std::string text = std::string(" ") + kKeywords[code - jnInner] + " JOIN " +
+                           (table.derived ? "(" + *table.subquery + ")" : table.name);
+        if (!table.alias.empty()) text += " " + table.alias;
+        if (!on.empty()) text += " ON " + *onWritten;
+        return {std::move(table), std::move(text), false};
+    }
+
+    static std::string Written(const std::optional<std::string>& entry) {
+        if (!entry) throw Failed{};
+        return *entry;
+    }
+
     std::string Build() const try {
         std::string out =
-            "SELECT " + Join(columns, ", ", [](const Column& c) {
-                return Prefix(c.table) + c.name + (c.alias.empty() ? "" : " AS " + c.alias);
-            });
-        out += " FROM ";
+            (distinct ? "SELECT DISTINCT " : "SELECT ") + Join(select, ", ", Written) + " FROM ";
         for (std::size_t i = 0; i < tables.size(); ++i) {
-            out += tables[i].name + " ";
-            if (!tables[i].alias.empty()) out += " " + tables[i].alias;
+            const Table& t = tables[i];
+            if (t.derived && (t.alias.empty() || !t.subquery)) throw Failed{};
+            out += (t.derived ? "(" + *t.subquery + ")" : t.name) + " ";
+            if (!t.alias.empty()) out += " " + t.alias;
             if (i + 1 < tables.size()) out += ",  ";
+        }
+        for (const JoinEntry& j : joins) {
+            if (j.fails || tables.size() != 1) throw Failed{};
+            out += j.text;
         }
         const auto reference = [](const Column& c) {
             return Prefix(c.table) + (c.alias.empty() ? c.name : c.alias);
@@ -181,20 +337,63 @@ struct SelectModel {
             out += " WHERE " + custom + " ";
         } else if (!conditions.empty()) {
             out += " WHERE " + Join(conditions, " AND ", [&](const Condition& c) {
-                       return reference(c.column) + Comparison(c.op, c.value.varVal,
-                                                               c.value.eValDataType,
-                                                               c.value.bDoNotTranslate);
+                       switch (c.kind) {
+                           case ConditionKind::Comparison:
+                               return reference(c.column) + Comparison(c.op, c.value.varVal,
+                                                                       c.value.eValDataType,
+                                                                       c.value.bDoNotTranslate);
+                           case ConditionKind::In:
+                           case ConditionKind::NotIn:
+                               return reference(c.column) + SubqueryCondition(c.kind, c.subquery);
+                           default:
+                               return SubqueryCondition(c.kind, c.subquery);
+                       }
                    });
         }
+        if (!groups.empty())
+            out += " GROUP BY " + Join(groups, ", ", [](const std::string& g) { return g; });
+        if (!having.empty()) out += " HAVING " + Join(having, " AND ", Written);
         if (!orders.empty())
             out += " ORDER BY " + Join(orders, ", ", [&](const Order& o) {
-                       return reference(o.column) + (o.order == soAscending    ? " ASC"
-                                                     : o.order == soDescending ? " DESC"
-                                                                               : "");
+                       if (o.nulls < nlDefault || o.nulls > nlLast) throw Failed{};
+                       return reference(o.column) +
+                              (o.order == soAscending    ? " ASC"
+                               : o.order == soDescending ? " DESC"
+                                                         : "") +
+                              (o.nulls == nlFirst  ? " NULLS FIRST"
+                               : o.nulls == nlLast ? " NULLS LAST"
+                                                   : "");
                    });
+        if (limit) {
+            const auto [rows, offset] = *limit;
+            if (rows < 0 || offset < 0) throw Failed{};
+            if (offset != 0) out += " OFFSET " + std::to_string(offset) + " ROWS";
+            out += " FETCH FIRST " + std::to_string(rows) + " ROWS ONLY";
+        }
         return out;
     } catch (const Failed&) {
         return {};
+    }
+
+    // The text of a copy of this statement taken in as a subquery, none
+    // when its build fails.
+    std::optional<std::string> AsSubquery() const {
+        std::string text = Build();
+        if (text.empty()) return std::nullopt;
+        return text;
+    }
+
+    void Clear() {
+        tables.clear();
+        joins.clear();
+        select.clear();
+        conditions.clear();
+        groups.clear();
+        having.clear();
+        orders.clear();
+        distinct = false;
+        limit.reset();
+        weight = 0;
     }
 };
 
@@ -204,6 +403,194 @@ std::string Name(FuzzInput& in) {
     const std::uint8_t b = in.Byte();
     if (b < 160) return kPool[b % 8];
     return std::string(in.Bytes(b % 8));
+}
+
+// A slot text and its values, zero to two.
+const SlotText& AnySlotText(FuzzInput& in, std::vector<SqlValue>& values) {
+    const SlotText& t = kSlotTexts[in.Byte() % std::size(kSlotTexts)];
+    for (std::size_t n = in.Byte() % 3; n > 0; --n)
+        values.push_back(in.Value());
+    return t;
+}
+
+// A code for the table's enum and a neighbour or two on either side.
+template <class Code>
+Code AnyCode(FuzzInput& in, int count) {
+    return static_cast<Code>(static_cast<int>(in.Byte() % (count + 2)) - 1);
+}
+
+// The value of a subquery condition, which has none.
+StoredValue NoValue() {
+    return StoredValue(SqlValue(), dtString, false);
+}
+
+// Subquery steps take in a SELECT only up to this weight (see
+// SelectModel::weight).
+constexpr std::size_t kMaxSubqueryWeight = 48;
+
+// A step of the SELECT clauses beyond the plain lists, or of a subquery,
+// `step` 0 to 15. A subquery is the SELECT itself, which the add copies as
+// it stands before the add.
+void ClauseStep(int step, FuzzInput& in, clsSELECT& sel, SelectModel& sm, clsUPDATE& upd,
+                UpdateModel& um, clsDELETE& del, DeleteModel& dm) {
+    if (step >= 10 && sm.weight > kMaxSubqueryWeight) return;
+    const std::optional<std::string> subquery = step >= 10 ? sm.AsSubquery() : std::nullopt;
+    const std::size_t subqueryWeight = sm.weight;
+    ++sm.weight;
+    switch (step) {
+        case 0: {
+            const auto code = AnyCode<SqlAggregate>(in, 6);
+            const std::string c = Name(in), t = Name(in), ca = Name(in), ta = Name(in);
+            sel.AddSelectAggregate(code, c, t, ca, ta);
+            std::optional<std::string> entry = SelectModel::Aggregate(code, c, sm.Resolve(t, ta));
+            if (entry && !ca.empty()) *entry += " AS " + ca;
+            sm.select.push_back(std::move(entry));
+            break;
+        }
+        case 1: {
+            std::vector<SqlValue> values;
+            const SlotText& text = AnySlotText(in, values);
+            const std::string ca = Name(in);
+            sel.AddSelectText(text.text, values, ca);
+            if (*text.text == '\0') break;  // left out
+            std::optional<std::string> entry = FillSlots(text, values);
+            if (entry && !ca.empty()) *entry += " AS " + ca;
+            sm.select.push_back(std::move(entry));
+            break;
+        }
+        case 2: {
+            const std::string c = Name(in), t = Name(in), ta = Name(in);
+            sel.AddGroupColumn(c, t, ta);
+            if (!c.empty()) sm.groups.push_back(SelectModel::Prefix(sm.Resolve(t, ta)) + c);
+            break;
+        }
+        case 3: {
+            const auto code = AnyCode<SqlAggregate>(in, 6);
+            const SqlOperator op = in.Operator();
+            const SqlValue v = in.Value();
+            const std::string c = Name(in), t = Name(in), ta = Name(in);
+            sel.AddHavingAggregate(code, c, op, v, t, ta);
+            std::optional<std::string> entry = SelectModel::Aggregate(code, c, sm.Resolve(t, ta));
+            try {
+                if (op < opEqual || op > opLike || v.IsNull()) throw Failed{};
+                if (entry) *entry += " " + OperatorText(op) + " " + ByKind(v);
+            } catch (const Failed&) {
+                entry.reset();
+            }
+            sm.having.push_back(std::move(entry));
+            break;
+        }
+        case 4: {
+            std::vector<SqlValue> values;
+            const SlotText& text = AnySlotText(in, values);
+            sel.AddHavingText(text.text, values);
+            if (*text.text == '\0') break;  // left out
+            std::optional<std::string> entry = FillSlots(text, values);
+            if (entry) *entry = "(" + *entry + ")";
+            sm.having.push_back(std::move(entry));
+            break;
+        }
+        case 5: {
+            const std::string c = Name(in), ca = Name(in), t = Name(in), ta = Name(in);
+            const auto order = static_cast<SqlOrder>(static_cast<std::int8_t>(in.Byte()) % 4);
+            const auto nulls = static_cast<SqlNulls>(in.Byte() % 5 - 1);  // -1 to 3
+            sel.AddOrderColumn(c, ca, t, ta, order, nulls);
+            if (!c.empty()) sm.orders.push_back({{c, ca, sm.Resolve(t, ta)}, order, nulls});
+            break;
+        }
+        case 6:
+            sel.AddDistinct();
+            sm.distinct = true;
+            break;
+        case 7: {
+            const auto rows = static_cast<std::int8_t>(in.Byte());
+            const auto offset = static_cast<std::int8_t>(in.Byte());
+            sel.AddLimit(rows, offset);
+            sm.limit.emplace(rows, offset);
+            break;
+        }
+        case 8: {
+            const auto code = AnyCode<SqlJoin>(in, 5);
+            const std::string t = Name(in), a = Name(in), on = Name(in);
+            sel.AddJoin(code, t, a, on);  // the ON condition raw, never read for slots
+            if (!t.empty()) sm.joins.push_back(SelectModel::MakeJoin(code, {t, a}, on, on));
+            break;
+        }
+        case 9: {
+            const auto code = AnyCode<SqlJoin>(in, 5);
+            const std::string t = Name(in), a = Name(in);
+            std::vector<SqlValue> values;
+            const SlotText& on = AnySlotText(in, values);
+            sel.AddJoin(code, t, a, on.text, values);
+            if (!t.empty())
+                sm.joins.push_back(
+                    SelectModel::MakeJoin(code, {t, a}, on.text, FillSlots(on, values)));
+            break;
+        }
+        case 10: {
+            const std::string c = Name(in);
+            const bool bNot = in.Byte() % 2 == 1;
+            const std::string ca = Name(in), t = Name(in), ta = Name(in);
+            sel.AddConditionInSubquery(c, sel, bNot, ca, t, ta);
+            if (!c.empty())
+                sm.conditions.push_back({{c, ca, sm.Resolve(t, ta)},
+                                         opEqual,
+                                         NoValue(),
+                                         bNot ? ConditionKind::NotIn : ConditionKind::In,
+                                         subquery});
+            break;
+        }
+        case 11: {
+            const bool bNot = in.Byte() % 2 == 1;
+            sel.AddConditionExists(sel, bNot);
+            sm.conditions.push_back({{},
+                                     opEqual,
+                                     NoValue(),
+                                     bNot ? ConditionKind::NotExists : ConditionKind::Exists,
+                                     subquery});
+            break;
+        }
+        case 12: {
+            const std::string a = Name(in);
+            sel.AddTableSubquery(sel, a);
+            sm.tables.push_back({{}, a, true, subquery});
+            break;
+        }
+        case 13: {
+            const auto code = AnyCode<SqlJoin>(in, 5);
+            const std::string a = Name(in);
+            std::vector<SqlValue> values;
+            const SlotText& on = AnySlotText(in, values);
+            sel.AddJoinSubquery(code, sel, a, on.text, values);
+            sm.joins.push_back(SelectModel::MakeJoin(code, {{}, a, true, subquery}, on.text,
+                                                     FillSlots(on, values)));
+            break;
+        }
+        default: {
+            // A subquery condition of the UPDATE (14) or the DELETE (15).
+            const std::string c = Name(in);
+            const std::uint8_t b = in.Byte();
+            const bool bNot = b % 2 == 1, exists = b % 4 >= 2;
+            const ConditionKind kind =
+                exists ? (bNot ? ConditionKind::NotExists : ConditionKind::Exists)
+                       : (bNot ? ConditionKind::NotIn : ConditionKind::In);
+            std::vector<Condition>& conditions = step == 14 ? um.conditions : dm.conditions;
+            if (step == 14) {
+                if (exists)
+                    upd.AddConditionExists(sel, bNot);
+                else
+                    upd.AddConditionInSubquery(c, sel, bNot);
+            } else {
+                if (exists)
+                    del.AddConditionExists(sel, bNot);
+                else
+                    del.AddConditionInSubquery(c, sel, bNot);
+            }
+            if (exists || !c.empty()) conditions.push_back({c, opEqual, NoValue(), kind, subquery});
+            return;
+        }
+    }
+    if (step >= 10) sm.weight += subqueryWeight;
 }
 
 void CheckBuild(const std::string& built, const std::string& again, const std::string& expected,
@@ -237,7 +624,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     for (int step = 0; step < 256 && !in.empty(); ++step) {
-        switch (in.Byte() % 16) {
+        const std::uint8_t stepByte = in.Byte();
+        if (stepByte >= 240) {
+            ClauseStep(stepByte - 240, in, sel, sm, upd, um, del, dm);
+            continue;
+        }
+        switch (stepByte % 16) {
             case 0: {
                 const std::string t = Name(in);
                 ins.AddTable(t);
@@ -293,12 +685,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::string t = Name(in), a = Name(in);
                 sel.AddTable(t, a);
                 if (!t.empty()) sm.tables.push_back({t, a});
+                ++sm.weight;
                 break;
             }
             case 8: {
                 const std::string c = Name(in), t = Name(in), ca = Name(in), ta = Name(in);
                 sel.AddSelectColumn(c, t, ca, ta);
-                if (!c.empty()) sm.columns.push_back({c, ca, sm.Resolve(t, ta)});
+                if (!c.empty())
+                    sm.select.push_back(SelectModel::Prefix(sm.Resolve(t, ta)) + c +
+                                        (ca.empty() ? "" : " AS " + ca));
+                ++sm.weight;
                 break;
             }
             case 9:
@@ -309,6 +705,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const auto order = static_cast<SqlOrder>(static_cast<std::int8_t>(in.Byte()) % 4);
                 sel.AddOrderColumn(c, ca, t, ta, order);
                 if (!c.empty()) sm.orders.push_back({{c, ca, sm.Resolve(t, ta)}, order});
+                ++sm.weight;
                 break;
             }
             case 11: {
@@ -320,6 +717,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        ta);
                 if (!c.empty())
                     sm.conditions.push_back({{c, ca, sm.Resolve(t, ta)}, op, std::move(x)});
+                ++sm.weight;
                 break;
             }
             case 12: {
@@ -342,10 +740,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         break;
                     default:
                         sel.ClearSQL();
-                        sm.tables.clear();
-                        sm.columns.clear();
-                        sm.conditions.clear();
-                        sm.orders.clear();
+                        sm.Clear();
                         break;
                 }
                 break;

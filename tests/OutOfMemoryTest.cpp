@@ -90,12 +90,12 @@ namespace tolvane {
 struct clsSELECTTestAccess {
     static std::size_t AggregateCount(const clsSELECT& s) { return s.aggregateColumns_.size(); }
     static bool ListsFull(const clsSELECT& s) {
-        return s.tables_.size() == s.tables_.capacity() &&
-               s.selectColumns_.size() == s.selectColumns_.capacity() &&
-               s.conditions_.size() == s.conditions_.capacity() &&
-               s.orderColumns_.size() == s.orderColumns_.capacity() &&
-               s.aggregateColumns_.size() == s.aggregateColumns_.capacity();
+        const auto full = [](const auto& list) { return list.size() == list.capacity(); };
+        return full(s.tables_) && full(s.selectColumns_) && full(s.conditions_) &&
+               full(s.orderColumns_) && full(s.aggregateColumns_) && full(s.listConditions_) &&
+               full(s.selectTexts_) && full(s.groupColumns_) && full(s.having_);
     }
+    static bool JoinsFull(const clsSELECT& s) { return s.joins_.size() == s.joins_.capacity(); }
     static std::size_t NameBuckets(const clsSELECT& s) { return s.tableByName_.bucket_count(); }
     static std::size_t AliasBuckets(const clsSELECT& s) { return s.tableByAlias_.bucket_count(); }
 };
@@ -262,9 +262,11 @@ Snapshot Snap(const typename Traits::Builder& b) {
 // ---- Fixtures -----------------------------------------------------------------
 
 // Fill levels: empty; a few entries, with room left in every list; 8 entries,
-// which fill vectors grown one by one (capacity 1, 2, 4, 8), so the next add
-// moves a list; 13 tables, which fill the 13 buckets of clsSELECT's table
-// index, so the next new name or alias rehashes it.
+// which fill vectors grown one by one (capacity 1, 2, 4, 8) or first made
+// room for 8 (and 16 in clsSELECT's select list, two a level, which the
+// next growth makes room for), so the next add moves a list; 13 tables,
+// which fill the 13 buckets of clsSELECT's table index, so the next new
+// name or alias rehashes it.
 constexpr int kFewLevel = 3;
 constexpr int kFullListLevel = 8;
 constexpr int kFullIndexLevel = 13;
@@ -312,8 +314,11 @@ struct Operation {
     std::function<void(Builder&)> call;
     // ClearSQL and nothing else: an empty builder stays as it is, and it
     // allocates nothing. Every other operation here copies a long text or,
-    // at kFullListLevel, grows a list, so its first allocation can fail.
+    // at kFullListLevel, grows a list, so its first allocation can fail,
+    // but for those that allocate nothing at all.
     bool clears = false;
+    // Sets a value in place (AddLimit): no failure can be injected into it.
+    bool allocatesNothing = false;
 };
 
 // Values handed to the add operations, made before any plan is armed. The
@@ -328,6 +333,21 @@ const std::string kAddedTable = "added_table_with_a_name_longer_than_any_fixture
 const std::string kAddedAlias = "added_alias_with_a_long_name";
 const std::string kAddedColumn = "added_column_with_a_long_name";
 const std::string kAddedCustom = "added_custom_condition IS NOT NULL OR 1 = 1";
+
+// The subquery the fills and the operations add, of every clause that holds
+// a value, so that copying it allocates at every step and a build writes
+// its values and parameters in its place.
+clsSELECT MakeSubquery() {
+    clsSELECT s;
+    s.AddTable("subquery_table_with_a_long_name", "s");
+    s.AddSelectColumn("subquery_column_with_a_long_name", {}, {}, "s");
+    s.AddConditionValue("subquery_condition_with_a_long_name", opEqual, SqlValue(kLongText));
+    s.AddGroupColumn("subquery_group_with_a_long_name", {}, "s");
+    s.AddHavingAggregate(agCount, {}, opGreater, SqlValue(1234.5));
+    s.AddLimit(100, 20);
+    return s;
+}
+const clsSELECT kSubquery = MakeSubquery();
 
 // ---- clsINSERT ----------------------------------------------------------------
 
@@ -383,6 +403,10 @@ struct UpdateTraits {
             const FixtureValue& w = ValueAt(i + 1);
             b.AddConditionColumn(Numbered("where", i), static_cast<SqlOperator>(i % 10), w.value,
                                  w.type, w.raw);
+            if (i % 2 == 0)
+                b.AddConditionInSubquery(Numbered("in", i), kSubquery, i % 4 == 2);
+            else
+                b.AddConditionExists(kSubquery, i % 4 == 3);
         }
     }
 
@@ -416,6 +440,10 @@ struct UpdateTraits {
              [](clsUPDATE& b) { b.AddUpdateValue(kAddedColumn, kAddedText); }},
             {"AddConditionValue text",
              [](clsUPDATE& b) { b.AddConditionValue(kAddedColumn, opEqual, kAddedText); }},
+            {"AddConditionInSubquery",
+             [](clsUPDATE& b) { b.AddConditionInSubquery(kAddedColumn, kSubquery); }},
+            {"AddConditionExists, NOT",
+             [](clsUPDATE& b) { b.AddConditionExists(kSubquery, true); }},
             {"ClearSQL", [](clsUPDATE& b) { b.ClearSQL(); }, true},
         };
     }
@@ -442,6 +470,10 @@ struct DeleteTraits {
             const FixtureValue& v = ValueAt(i);
             b.AddConditionColumn(Numbered("where", i), static_cast<SqlOperator>(i % 10), v.value,
                                  v.type, v.raw);
+            if (i % 2 == 0)
+                b.AddConditionExists(kSubquery, i % 4 == 2);
+            else
+                b.AddConditionInSubquery(Numbered("in", i), kSubquery, i % 4 == 3);
         }
     }
 
@@ -467,6 +499,9 @@ struct DeleteTraits {
              [](clsDELETE& b) {
                  b.AddConditionValueIn(kAddedColumn, {kAddedText, kAddedNumber});
              }},
+            {"AddConditionInSubquery, NOT",
+             [](clsDELETE& b) { b.AddConditionInSubquery(kAddedColumn, kSubquery, true); }},
+            {"AddConditionExists", [](clsDELETE& b) { b.AddConditionExists(kSubquery); }},
             {"ClearSQL", [](clsDELETE& b) { b.ClearSQL(); }, true},
         };
     }
@@ -506,25 +541,70 @@ struct SelectTraits {
         s.resolution = probe.BuildSELECT();
     }
 
-    // Every list gets `level` entries; columns resolve by name, by alias, by
-    // a name no table has, or not at all.
+    // Every list gets `level` entries, the select list two for each: a
+    // column or an aggregate, and a select text. Columns resolve by name,
+    // by alias, by a name no table has, or not at all; table 1 is a derived
+    // table, which its alias alone finds. One order column (at i = 7) names
+    // a select text by its alias without a table, which MySQL's test of its
+    // nulls writes again. From level 1 on, DISTINCT and a row limit of the
+    // level. No joins, which more than one FROM table would fail (see
+    // JoinTraits).
     static void Fill(clsSELECT& b, int level) {
-        for (int i = 0; i < level; ++i)
-            b.AddTable(TableName(i), TableAlias(i));
+        for (int i = 0; i < level; ++i) {
+            if (i == 1)
+                b.AddTableSubquery(kSubquery, TableAlias(i));
+            else
+                b.AddTable(TableName(i), TableAlias(i));
+        }
         for (int i = 0; i < level; ++i) {
             const std::string byName = i % 4 == 0   ? TableName(i)
                                        : i % 4 == 2 ? "no_such_table"
                                                     : "";
             const std::string byAlias = i % 4 == 1 ? TableAlias(i) : "";
-            b.AddSelectColumn(Numbered("select", i), byName, i % 2 ? "" : Numbered("as", i),
-                              byAlias);
-            b.AddAggregateColumn(Numbered("aggregate", i), Numbered("as", i));
             const FixtureValue& v = ValueAt(i);
+            const FixtureValue& w = ValueAt(i + 1);
+            if (i % 3 == 2)
+                b.AddSelectAggregate(static_cast<SqlAggregate>(1 + i % 6), Numbered("aggregate", i),
+                                     byName, i % 2 ? "" : Numbered("as", i), byAlias);
+            else
+                b.AddSelectColumn(Numbered("select", i), byName, i % 2 ? "" : Numbered("as", i),
+                                  byAlias);
+            b.AddSelectText("COALESCE(" + Numbered("text", i) + ", {})", {v.value},
+                            Numbered("text_as", i));
+            b.AddAggregateColumn(Numbered("aggregate", i), Numbered("as", i));
             b.AddConditionColumn(Numbered("where", i), static_cast<SqlOperator>(i % 10), v.value,
                                  v.type, v.raw, i % 3 ? "" : Numbered("as", i), byName, byAlias);
-            b.AddOrderColumn(Numbered("order", i), i % 3 ? "" : Numbered("as", i), byName, byAlias,
-                             static_cast<SqlOrder>(i % 3));
+            switch (i % 4) {
+                case 0:
+                    b.AddConditionInSubquery(Numbered("in", i), kSubquery, false, {}, byName,
+                                             byAlias);
+                    break;
+                case 1:
+                    b.AddConditionExists(kSubquery, true);
+                    break;
+                case 2:
+                    b.AddConditionValueIn(Numbered("in", i), {v.value, w.value});
+                    break;
+                default:
+                    b.AddConditionText(Numbered("text", i) + " > {}", {w.value});
+                    break;
+            }
+            b.AddGroupColumn(Numbered("group", i), byName, byAlias);
+            if (i % 2)
+                b.AddHavingAggregate(static_cast<SqlAggregate>(1 + i % 6), Numbered("having", i),
+                                     opGreater, v.value, byName, byAlias);
+            else
+                b.AddHavingText("COUNT(*) > {}", {w.value});
+            b.AddOrderColumn(Numbered("order", i),
+                             i % 3 == 0   ? Numbered("as", i)
+                             : i % 3 == 1 ? Numbered("text_as", i)
+                                          : "",
+                             byName, byAlias, static_cast<SqlOrder>(i % 3),
+                             static_cast<SqlNulls>(i % 3));
         }
+        if (level == 0) return;
+        b.AddDistinct();
+        b.AddLimit(level * 10, level);
     }
 
     static std::vector<Operation<clsSELECT>> Operations() {
@@ -576,13 +656,133 @@ struct SelectTraits {
             {"AddAggregateColumn",
              [](clsSELECT& b) { b.AddAggregateColumn(kAddedColumn, kAddedAlias); }},
             {"AddCustomCondition", [](clsSELECT& b) { b.AddCustomCondition(kAddedCustom); }},
-            {"AddJoin with alias",
-             [](clsSELECT& b) { b.AddJoin(jnLeft, kAddedTable, kAddedAlias, kAddedCustom); }},
-            {"AddJoin indexed name", [name0](clsSELECT& b) { b.AddJoin(jnCross, name0); }},
             {"AddConditionValue by alias",
              [alias0](clsSELECT& b) {
                  b.AddConditionValue(kAddedColumn, opEqual, kAddedText, {}, {}, alias0);
              }},
+            {"AddSelectAggregate by name",
+             [name0](clsSELECT& b) {
+                 b.AddSelectAggregate(agCountDistinct, kAddedColumn, name0, kAddedAlias);
+             }},
+            {"AddSelectAggregate COUNT(*)",
+             [](clsSELECT& b) { b.AddSelectAggregate(agCount, {}, {}, kAddedAlias); }},
+            {"AddSelectText",
+             [](clsSELECT& b) {
+                 b.AddSelectText("COALESCE(x, {}, {})", {kAddedText, kAddedNumber}, kAddedAlias);
+             }},
+            {"AddGroupColumn by alias",
+             [alias0](clsSELECT& b) { b.AddGroupColumn(kAddedColumn, {}, alias0); }},
+            {"AddHavingAggregate by name",
+             [name0](clsSELECT& b) {
+                 b.AddHavingAggregate(agMax, kAddedColumn, opLess, kAddedDate, name0);
+             }},
+            {"AddHavingText", [](clsSELECT& b) { b.AddHavingText("SUM(x) <= {}", {kAddedText}); }},
+            {"AddConditionInSubquery by alias",
+             [alias0](clsSELECT& b) {
+                 b.AddConditionInSubquery(kAddedColumn, kSubquery, true, {}, {}, alias0);
+             }},
+            {"AddConditionExists", [](clsSELECT& b) { b.AddConditionExists(kSubquery); }},
+            {"AddTableSubquery new alias",
+             [](clsSELECT& b) { b.AddTableSubquery(kSubquery, kAddedAlias); }},
+            {"AddTableSubquery indexed alias",
+             [alias0](clsSELECT& b) { b.AddTableSubquery(kSubquery, alias0); }},
+            {"AddOrderColumn with nulls, by alias",
+             [alias0](clsSELECT& b) {
+                 b.AddOrderColumn(kAddedColumn, kAddedAlias, {}, alias0, soDescending, nlLast);
+             }},
+            {"AddLimit", [](clsSELECT& b) { b.AddLimit(99, 7); }, false, true},
+            {"ClearSQL", [](clsSELECT& b) { b.ClearSQL(); }, true},
+        };
+    }
+};
+
+// ---- clsSELECT with joins -------------------------------------------------------
+
+std::string JoinName(int i) {
+    return Numbered("joined", i);
+}
+std::string JoinAlias(int i) {
+    return Numbered("joined_alias", i);
+}
+
+// A SELECT of one FROM table, at every level, and `level` joins of every
+// form, which a SELECT of more FROM tables could not build: joins with
+// values in their ON condition, joins with a raw one, and joined derived
+// tables.
+struct JoinTraits {
+    using Builder = clsSELECT;
+    static constexpr const char* kName = "clsSELECTWithJoins";
+
+    // As SelectTraits::Observe, by the names and aliases of the joined
+    // tables.
+    static void Observe(const clsSELECT& b, Snapshot& s) {
+        s.aggregates = Access::AggregateCount(b);
+        static const std::vector<std::string> names = [] {
+            std::vector<std::string> all = {kAddedTable, kAddedAlias, TableName(0), TableAlias(0)};
+            for (int i = 0; i <= kFullIndexLevel; ++i) {
+                all.push_back(JoinName(i));
+                all.push_back(JoinAlias(i));
+            }
+            return all;
+        }();
+        clsSELECT probe = b;
+        for (const std::string& text : names) {
+            probe.AddSelectColumn("by_name", text);
+            probe.AddSelectColumn("by_alias", {}, {}, text);
+        }
+        s.resolution = probe.BuildSELECT();
+    }
+
+    static void Fill(clsSELECT& b, int level) {
+        b.AddTable(TableName(0), TableAlias(0));
+        for (int i = 0; i < level; ++i) {
+            const FixtureValue& v = ValueAt(i);
+            switch (i % 3) {
+                case 0:
+                    b.AddJoin(jnLeft, JoinName(i), JoinAlias(i),
+                              JoinAlias(i) + ".id = " + TableAlias(0) + ".id AND " + JoinAlias(i) +
+                                  ".v > {}",
+                              {v.value});
+                    break;
+                case 1:
+                    b.AddJoin(jnInner, JoinName(i), i % 2 ? "" : JoinAlias(i),
+                              "raw_on_condition_with_a_long_name = 1");
+                    break;
+                default:
+                    b.AddJoinSubquery(jnLeft, kSubquery, JoinAlias(i), "d.x = {}", {v.value});
+                    break;
+            }
+            b.AddSelectColumn(Numbered("select", i), i % 2 ? JoinName(i) : "", {},
+                              i % 2 ? "" : JoinAlias(i));
+        }
+    }
+
+    static std::vector<Operation<clsSELECT>> Operations() {
+        // Join 0 is in every filled builder but the empty one; the added
+        // names are in none.
+        const std::string join0 = JoinName(0);
+        const std::string joinAlias0 = JoinAlias(0);
+        const std::string table0 = TableName(0);
+        return {
+            {"AddJoin with alias",
+             [](clsSELECT& b) { b.AddJoin(jnLeft, kAddedTable, kAddedAlias, kAddedCustom); }},
+            {"AddJoin the FROM table's name",
+             [table0](clsSELECT& b) { b.AddJoin(jnCross, table0); }},
+            {"AddJoin indexed name",
+             [join0](clsSELECT& b) { b.AddJoin(jnInner, join0, kAddedAlias, kAddedCustom); }},
+            {"AddJoin with values",
+             [](clsSELECT& b) {
+                 b.AddJoin(jnLeft, kAddedTable, kAddedAlias, "x = {} OR y = {}",
+                           {kAddedText, kAddedDate});
+             }},
+            {"AddJoinSubquery with values",
+             [](clsSELECT& b) {
+                 b.AddJoinSubquery(jnInner, kSubquery, kAddedAlias, "d.x = {}", {kAddedNumber});
+             }},
+            {"AddJoinSubquery indexed alias, CROSS",
+             [joinAlias0](clsSELECT& b) { b.AddJoinSubquery(jnCross, kSubquery, joinAlias0); }},
+            {"AddSelectColumn by joined alias",
+             [joinAlias0](clsSELECT& b) { b.AddSelectColumn(kAddedColumn, {}, {}, joinAlias0); }},
             {"ClearSQL", [](clsSELECT& b) { b.ClearSQL(); }, true},
         };
     }
@@ -609,7 +809,8 @@ struct TraitsName {
     }
 };
 
-using AllBuilders = ::testing::Types<InsertTraits, UpdateTraits, DeleteTraits, SelectTraits>;
+using AllBuilders =
+    ::testing::Types<InsertTraits, UpdateTraits, DeleteTraits, SelectTraits, JoinTraits>;
 TYPED_TEST_SUITE(OutOfMemoryTest, AllBuilders, TraitsName);
 
 // An add either completes, leaving what a builder that never ran out of
@@ -635,7 +836,7 @@ TYPED_TEST(OutOfMemoryTest, AddIsAllOrNothing) {
                 const ArmedRun run = RunArmed(failing, n, [&] { op.call(b); });
                 const Snapshot& expected = run.outcome == Outcome::Completed ? after : before;
                 if (n == 0 && failing == Failing::FromNth && level == kFullListLevel &&
-                    !op.clears && run.injected == 0) {
+                    !op.clears && !op.allocatesNothing && run.injected == 0) {
                     ADD_FAILURE() << "allocated nothing, so no failure was tried";
                     ok = false;
                 } else if (run.outcome == Outcome::OtherException ||
@@ -826,6 +1027,9 @@ TEST(OutOfMemoryFixtureTest, FullLevelsSitAtGrowthPoints) {
     clsSELECT lists;
     SelectTraits::Fill(lists, kFullListLevel);
     EXPECT_TRUE(Access::ListsFull(lists));
+    clsSELECT joins;
+    JoinTraits::Fill(joins, kFullListLevel);
+    EXPECT_TRUE(Access::JoinsFull(joins));
 
     clsSELECT index;
     SelectTraits::Fill(index, kFullIndexLevel);
