@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -41,7 +42,10 @@ struct RowValue {
 // the engine's own buffers: it and every std::string_view it gives are valid
 // only during that call; copy what must stay.
 //
-// Columns are counted from 0. An index of size() or more reads as NULL.
+// Columns are counted from 0. An index of size() or more is no column: each
+// accessor below throws std::out_of_range for it ("no column 3 in a row of
+// 3 columns (counted from 0)"), so that a column the statement does not give
+// is never read as a NULL.
 //
 //   IsNull(i)  whether the value is NULL
 //   Text(i)    the engine's text of the value, every byte (NUL bytes too, a
@@ -77,12 +81,10 @@ class Row {
     explicit Row(std::span<const RowValue> values) noexcept : values_(values) {}
 
     [[nodiscard]] std::size_t size() const noexcept { return values_.size(); }
-    [[nodiscard]] bool IsNull(std::size_t i) const noexcept {
-        return At(i).kind == RowValue::Kind::Null;
-    }
-    [[nodiscard]] std::string_view Text(std::size_t i) const noexcept { return At(i).text; }
+    [[nodiscard]] bool IsNull(std::size_t i) const { return At(i).kind == RowValue::Kind::Null; }
+    [[nodiscard]] std::string_view Text(std::size_t i) const { return At(i).text; }
 
-    [[nodiscard]] long long Int(std::size_t i) const noexcept {
+    [[nodiscard]] long long Int(std::size_t i) const {
         const RowValue& v = At(i);
         switch (v.kind) {
             case RowValue::Kind::Null:
@@ -102,7 +104,7 @@ class Row {
         return 0;
     }
 
-    [[nodiscard]] double Real(std::size_t i) const noexcept {
+    [[nodiscard]] double Real(std::size_t i) const {
         const RowValue& v = At(i);
         switch (v.kind) {
             case RowValue::Kind::Null:
@@ -118,9 +120,13 @@ class Row {
     }
 
   private:
-    [[nodiscard]] const RowValue& At(std::size_t i) const noexcept {
-        static constexpr RowValue kNull{};
-        return i < values_.size() ? values_[i] : kNull;
+    [[nodiscard]] const RowValue& At(std::size_t i) const {
+        if (i >= values_.size())
+            throw std::out_of_range("no column " + std::to_string(i) + " in a row of " +
+                                    std::to_string(values_.size()) +
+                                    (values_.size() == 1 ? " column" : " columns") +
+                                    " (counted from 0)");
+        return values_[i];
     }
 
     static bool Digits(std::string_view s, char only = 0) noexcept {
@@ -213,11 +219,35 @@ class Row {
 //                 always on PostgreSQL, which has none (read it with
 //                 INSERT ... RETURNING id). Never a value an earlier
 //                 statement left on the connection.
-// Converts to true on success.
-struct RunResult {
+//   code          the engine's number for the failure, for a program that
+//                 must tell one failure from another (a conflict to retry, a
+//                 duplicate key): on SQLite the extended result code
+//                 (SQLITE_BUSY 5, SQLITE_CONSTRAINT_PRIMARYKEY 1555;
+//                 code & 0xff is the primary code), also of what the helper
+//                 refuses itself, which it names by result codes as Prepare
+//                 does (SQLITE_MISUSE for a text of two statements); on MySQL
+//                 the server's or the client library's error number
+//                 (mysql_stmt_errno: 1213 for a deadlock), 0 for what the
+//                 helper refuses itself; always 0 on PostgreSQL, which
+//                 numbers no error (see sqlState).
+//   sqlState      the five characters of the SQLSTATE the server gave for
+//                 the failure: PostgreSQL's ("40001" for a serialization
+//                 failure, "23505" for a duplicate key) and MySQL's
+//                 (mysql_stmt_sqlstate: "40001" for a deadlock, "HY000" for
+//                 many others); empty on SQLite, which has none, for what a
+//                 helper refuses itself, and when libpq gives none (no
+//                 connection).
+// code and sqlState are 0 and empty on success. tolvane::qt leaves both so
+// always: Qt's drivers report no code of their own. Converts to true on
+// success.
+//
+// [[nodiscard]]: a RunResult dropped unread is a failure nobody sees.
+struct [[nodiscard]] RunResult {
     std::string error;
     long long changes = 0;
     long long lastInsertId = 0;
+    int code = 0;
+    std::string sqlState = {};
 
     explicit operator bool() const noexcept { return error.empty(); }
 };

@@ -493,10 +493,10 @@ TYPED_TEST(QtEngine, AThrowingOnRowLeavesTheConnectionUsable) {
     ASSERT_TRUE(Exec(this->db(), "INSERT INTO counted(v) VALUES(1), (2), (3)").ok);
     QSqlQuery query(this->db());
     int rows = 0;
-    EXPECT_THROW(qt::Run(query, Sql("SELECT v FROM counted ORDER BY v"),
-                         [&](const QSqlRecord&) {
-                             if (++rows == 2) throw std::runtime_error("enough");
-                         }),
+    EXPECT_THROW((void)qt::Run(query, Sql("SELECT v FROM counted ORDER BY v"),
+                               [&](const QSqlRecord&) {
+                                   if (++rows == 2) throw std::runtime_error("enough");
+                               }),
                  std::runtime_error);
     EXPECT_EQ(rows, 2);
     clsINSERT ins;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -123,9 +125,8 @@ TEST(Row, RealReadsWhatFromCharsReadsWhole) {
     EXPECT_TRUE(std::isnan(Row(nan).Real(1)));
 }
 
-// A value the engine gives typed is read as that value; NULL and a column
-// past the last read as nothing.
-TEST(Row, TypedValuesNullsAndMissingColumns) {
+// A value the engine gives typed is read as that value; NULL as nothing.
+TEST(Row, TypedValuesAndNulls) {
     struct Case {
         const char* name;
         RowValue value;
@@ -171,13 +172,34 @@ TEST(Row, TypedValuesNullsAndMissingColumns) {
     const RowValue two[] = {TextValue("a"), {Kind::Integer, "1", 1}};
     const Row row(two);
     EXPECT_EQ(row.size(), 2u);
-    for (const std::size_t past : {std::size_t{2}, std::size_t{1000}}) {
-        EXPECT_TRUE(row.IsNull(past));
-        EXPECT_EQ(row.Text(past), "");
-        EXPECT_EQ(row.Int(past), 0);
-        EXPECT_EQ(row.Real(past), 0.0);
-    }
     EXPECT_EQ(Row({}).size(), 0u);
+}
+
+// A column past the last is no NULL: every accessor refuses it, naming the
+// index and the columns there are.
+TEST(Row, AColumnPastTheLastThrows) {
+    const RowValue two[] = {TextValue("a"), {}};
+    const Row row(two);
+    EXPECT_TRUE(row.IsNull(1));
+    for (const std::size_t past : {std::size_t{2}, std::size_t{1000}}) {
+        SCOPED_TRACE(past);
+        EXPECT_THROW((void)row.IsNull(past), std::out_of_range);
+        EXPECT_THROW((void)row.Text(past), std::out_of_range);
+        EXPECT_THROW((void)row.Int(past), std::out_of_range);
+        EXPECT_THROW((void)row.Real(past), std::out_of_range);
+    }
+    const auto reason = [](const Row& r, std::size_t i) -> std::string {
+        try {
+            (void)r.Text(i);
+        } catch (const std::out_of_range& e) {
+            return e.what();
+        }
+        return "no exception";
+    };
+    EXPECT_EQ(reason(row, 2), "no column 2 in a row of 2 columns (counted from 0)");
+    EXPECT_EQ(reason(Row(std::span(two, 1)), 1),
+              "no column 1 in a row of 1 column (counted from 0)");
+    EXPECT_THROW((void)Row({}).Text(0), std::out_of_range);
 }
 
 TEST(RunResult, IsTrueExactlyWithoutAnError) {

@@ -420,7 +420,8 @@ TYPED_TEST(RunOn, LongTextsComeBackWhole) {
             std::string text(length, 'x');
             text.front() = '<';
             text.back() = '>';
-            this->MustRun(this->Build(InsertItem(++id, {"", text, "1", "1", 1, 1.0, 1, 1.0}), way));
+            ASSERT_TRUE(this->MustRun(
+                this->Build(InsertItem(++id, {"", text, "1", "1", 1, 1.0, 1, 1.0}), way)));
         }
         clsSELECT sel;
         sel.AddTable("items");
@@ -428,7 +429,7 @@ TYPED_TEST(RunOn, LongTextsComeBackWhole) {
         sel.AddConditionColumn("id", opGreater, 0, dtNumber);
         sel.AddOrderColumn("id");
         Rows rows;
-        this->MustRun(this->Build(sel, way), &rows);
+        ASSERT_TRUE(this->MustRun(this->Build(sel, way), &rows));
         ASSERT_EQ(rows.size(), std::size(lengths));
         for (std::size_t i = 0; i < rows.size(); ++i) {
             SCOPED_TRACE(lengths[i]);
@@ -644,17 +645,18 @@ TYPED_TEST(RunOn, AThrowingOnRowLeavesTheConnectionReady) {
         sel.AddConditionColumn("id", opGreater, 0, dtNumber);
         const SqlStatement st = this->Build(sel, way);
         int calls = 0;
-        EXPECT_THROW(this->db_.Run(st,
-                                   [&](const Row&) {
-                                       ++calls;
-                                       throw Thrown{};
-                                   }),
+        // No RunResult to read: the Run ends by the exception.
+        EXPECT_THROW((void)this->db_.Run(st,
+                                         [&](const Row&) {
+                                             ++calls;
+                                             throw Thrown{};
+                                         }),
                      Thrown);
         EXPECT_EQ(calls, 1);
         Rows rows;
-        this->MustRun(st, &rows);
+        ASSERT_TRUE(this->MustRun(st, &rows));
         EXPECT_EQ(rows.size(), 3u);
-        this->MustRun(Sql("DROP TABLE items"));
+        ASSERT_TRUE(this->MustRun(Sql("DROP TABLE items")));
     }
 }
 
@@ -679,9 +681,10 @@ TYPED_TEST_SUITE(SqliteRun, SqliteEngines, EngineNames);
 // bytes as its text; a TEXT that reads as a number is read by the text rule.
 TYPED_TEST(SqliteRun, ValuesComeAsSqliteHoldsThem) {
     Rows rows;
-    this->MustRun(Sql("SELECT 9223372036854775807, -9223372036854775808, 0.1 + 0.2, 1e308 * 10, "
-                      "x'00ff41', '', NULL, 'abc', '12', '3.00', 2.0"),
-                  &rows);
+    ASSERT_TRUE(this->MustRun(
+        Sql("SELECT 9223372036854775807, -9223372036854775808, 0.1 + 0.2, 1e308 * 10, "
+            "x'00ff41', '', NULL, 'abc', '12', '3.00', 2.0"),
+        &rows));
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<Value>& v = rows[0];
     ASSERT_EQ(v.size(), 11u);
@@ -728,10 +731,11 @@ TYPED_TEST_SUITE(PostgresqlRun, PostgresqlEngines, EngineNames);
 // float8 comes as its shortest exact text; NaN and infinities read.
 TYPED_TEST(PostgresqlRun, ValuesComeAsTheServerWritesThem) {
     Rows rows;
-    this->MustRun(Sql("SELECT true, false, 12345678901234567890::numeric, 3::numeric(5, 2), "
-                      "'NaN'::float8, '-Infinity'::float8, 0.1::float8 + 0.2::float8, ''::text, "
-                      "NULL::text, '\\x00ff'::bytea, 9223372036854775807::int8, 'abc'"),
-                  &rows);
+    ASSERT_TRUE(this->MustRun(
+        Sql("SELECT true, false, 12345678901234567890::numeric, 3::numeric(5, 2), "
+            "'NaN'::float8, '-Infinity'::float8, 0.1::float8 + 0.2::float8, ''::text, "
+            "NULL::text, '\\x00ff'::bytea, 9223372036854775807::int8, 'abc'"),
+        &rows));
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<Value>& v = rows[0];
     ASSERT_EQ(v.size(), 12u);
@@ -815,10 +819,10 @@ TYPED_TEST(PostgresqlRun, TheTextIsReadAsTheServerReadsIt) {
     }
 
     // With standard_conforming_strings off, a backslash escapes in '...' too.
-    this->MustRun(Sql("SET standard_conforming_strings = off"));
+    ASSERT_TRUE(this->MustRun(Sql("SET standard_conforming_strings = off")));
     ASSERT_STREQ(PQparameterStatus(this->db_.conn, "standard_conforming_strings"), "off");
     Rows rows;
-    this->MustRun(Sql(R"(SELECT 'a\'; b')"), &rows);
+    ASSERT_TRUE(this->MustRun(Sql(R"(SELECT 'a\'; b')"), &rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at(0).text, "a'; b");
     EXPECT_EQ(this->db_.Run(Sql(R"(SELECT 'C:\\'; SELECT 2)")).error, kGoesOn);
@@ -826,25 +830,25 @@ TYPED_TEST(PostgresqlRun, TheTextIsReadAsTheServerReadsIt) {
     // the cache, kept) under off, refused under on.
     const SqlStatement oneOrTwo = Sql(R"(SELECT 'a\'; SELECT 2 --')");
     rows.clear();
-    this->MustRun(oneOrTwo, &rows);
+    ASSERT_TRUE(this->MustRun(oneOrTwo, &rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at(0).text, "a'; SELECT 2 --");
-    this->MustRun(Sql("SET standard_conforming_strings = on"));
+    ASSERT_TRUE(this->MustRun(Sql("SET standard_conforming_strings = on")));
     EXPECT_EQ(this->db_.Run(oneOrTwo).error, kGoesOn);
 }
 
 // A refusal sends nothing: the transaction it happens in goes on, where an
 // error of the server would abort it.
 TYPED_TEST(PostgresqlRun, ARefusalLeavesTheTransactionGoing) {
-    this->MustRun(Sql("BEGIN"));
-    this->MustRun(Sql("INSERT INTO items(id) VALUES(1)"));
+    ASSERT_TRUE(this->MustRun(Sql("BEGIN")));
+    ASSERT_TRUE(this->MustRun(Sql("INSERT INTO items(id) VALUES(1)")));
     EXPECT_EQ(this->db_.Run(Sql("SELECT 1; SELECT 2")).error, kGoesOn);
     EXPECT_EQ(this->db_.Run(Sql("SELECT $1::int")).error, "0 parameters for 1 placeholder");
     Rows rows;
-    this->MustRun(Sql("SELECT count(*) FROM items"), &rows);
+    ASSERT_TRUE(this->MustRun(Sql("SELECT count(*) FROM items"), &rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at(0).integer, 1);
-    this->MustRun(Sql("COMMIT"));
+    ASSERT_TRUE(this->MustRun(Sql("COMMIT")));
     EXPECT_EQ(this->db_.Column("SELECT id FROM items"), (std::vector{"1"s}));
 }
 
@@ -858,7 +862,7 @@ TYPED_TEST(PostgresqlRun, ACopyIsEndedAndReported) {
                   "the statement copies data to or from the client (COPY ... STDIN or STDOUT), "
                   "which Run does not do");
         Rows rows;
-        this->MustRun(Sql("SELECT count(*) FROM items"), &rows);
+        ASSERT_TRUE(this->MustRun(Sql("SELECT count(*) FROM items"), &rows));
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].at(0).integer, 1);
     }
@@ -879,9 +883,9 @@ TEST_F(MysqlRun, ValuesComeTypedOrAsText) {
                        "'2024-03-01', X'00FF41', 3)"),
               "");
     Rows rows;
-    MustRun(Sql("SELECT f, u, t, y, day, b, dec2, CAST(0.1 AS DOUBLE) + 0.2, NULL, '', "
-                "-9223372036854775808, 'abc' FROM kinds"),
-            &rows);
+    ASSERT_TRUE(MustRun(Sql("SELECT f, u, t, y, day, b, dec2, CAST(0.1 AS DOUBLE) + 0.2, NULL, '', "
+                            "-9223372036854775808, 'abc' FROM kinds"),
+                        &rows));
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<Value>& v = rows[0];
     ASSERT_EQ(v.size(), 12u);
@@ -966,9 +970,10 @@ TEST_F(MysqlRun, ACallGivesTheRowsOfEveryResult) {
     EXPECT_EQ(rows[1][0].text + rows[1][1].text, "xy");
 
     struct Thrown {};
-    EXPECT_THROW(db_.Run(Sql("CALL two_results()"), [](const Row&) { throw Thrown{}; }), Thrown);
+    EXPECT_THROW((void)db_.Run(Sql("CALL two_results()"), [](const Row&) { throw Thrown{}; }),
+                 Thrown);
     Rows after;
-    MustRun(Sql("SELECT 3"), &after);
+    ASSERT_TRUE(MustRun(Sql("SELECT 3"), &after));
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].at(0).integer, 3);
 }
@@ -984,11 +989,11 @@ TEST_F(MysqlRun, TheSessionSaysWhetherABackslashEscapes) {
     EXPECT_NE(escaping.error, kGoesOn);
     EXPECT_NE(escaping.error.find("syntax"), std::string::npos) << escaping.error;
     Rows rows;
-    MustRun(Sql(R"(SELECT 'a\'; SELECT 2')"), &rows);
+    ASSERT_TRUE(MustRun(Sql(R"(SELECT 'a\'; SELECT 2')"), &rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at(0).text, "a'; SELECT 2");
 
-    MustRun(Sql("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+    ASSERT_TRUE(MustRun(Sql("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'")));
     EXPECT_EQ(db_.Run(st).error, kGoesOn);
 }
 

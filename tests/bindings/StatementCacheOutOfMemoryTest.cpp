@@ -135,7 +135,11 @@ Attempt Armed(Failing failing, std::size_t nth, Cache& cache, const SqlStatement
     a.rows.reserve(8);
     const std::function<void(const Row&)> onRow = [&](const Row& row) {
         a.rows.emplace_back(row.Text(0));
-        if (nested) cache.Run(st);
+        if (nested) {
+            // Runs its own statement, under the same failing allocation.
+            const RunResult inner = cache.Run(st);
+            EXPECT_TRUE(inner || inner.error.ends_with("out of memory")) << inner.error;
+        }
     };
     Plan& plan = failing == Failing::OperatorNew ? g_new : g_sqlite;
     plan = Plan{true, nth, 0, 0};
