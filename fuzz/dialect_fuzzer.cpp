@@ -25,7 +25,8 @@
 // boolean as dtBoolean; an empty text as '' or a Text parameter "", a null
 // as NULL in both builds and never a parameter, nothing fails both builds.
 // A text fails both builds for a lone brace, when its slots and values
-// differ in number, for a slot right against a name or a number, and, for a
+// differ in number, for a slot right against a name, a number or what its
+// value would merge with (see SlotAgainstNeighbour), and, for a
 // dialect, where a slot stands inside the text's own quoted texts, quoted
 // names or comments as that dialect's engine reads them (see PlaceOfSlots).
 //
@@ -205,18 +206,38 @@ bool NameByte(char c) {
            u >= 0x80;
 }
 
-// Whether a slot of a well-formed text stands right against a name or a
-// number, which its value would run into ("{}1" makes $1 into $11, "a{}"
-// makes it part of the name a$1): that fails the build.
-bool SlotAgainstName(std::string_view s) {
+// Whether a slot of a well-formed text stands right against what its value
+// would run into or merge with: a name or a number ("{}1" makes $1 into
+// $11, "a{}" makes it part of the name a$1), a quote ("'a'{}" makes one
+// text of two), a "." ("1.{}" makes 1.5), a ":" or "@" before it (":{}"
+// makes a parameter's name), or another slot after it; each fails the
+// build. So does a negative number right after "-" or "+" (`signs` holds
+// the slots, from 0, that stand right after one).
+bool SlotAgainstNeighbour(std::string_view s, std::vector<std::size_t>& signs) {
+    const auto merges = [](char c) { return c == '\'' || c == '"' || c == '`' || c == '.'; };
+    std::size_t slot = 0;
+    bool against = false;
     for (std::size_t i = 0; i + 1 < s.size(); ++i) {
         if (s[i] != '{' && s[i] != '}') continue;
-        if (s[i] == '{' && s[i + 1] == '}' &&
-            ((i > 0 && NameByte(s[i - 1])) || (i + 2 < s.size() && NameByte(s[i + 2]))))
-            return true;
+        if (s[i] == '{' && s[i + 1] == '}') {
+            const char before = i > 0 ? s[i - 1] : ' ';
+            const char after = i + 2 < s.size() ? s[i + 2] : ' ';
+            if (NameByte(before) || NameByte(after) || merges(before) || merges(after) ||
+                before == ':' || before == '@' || s.substr(i + 2, 2) == "{}")
+                against = true;
+            if (before == '-' || before == '+') signs.push_back(slot);
+            ++slot;
+        }
         ++i;  // past a slot or a doubled brace
     }
-    return false;
+    return against;
+}
+
+// Whether a slot's value is a number written with a minus sign.
+bool NegativeNumber(const SqlValue& v) {
+    if (v.kind() != SqlValue::Kind::Integer && v.kind() != SqlValue::Kind::Real) return false;
+    const std::string form = TextForm(v);
+    return !form.empty() && form.front() == '-';
 }
 
 // Where the slots of a well-formed text stand as the dialect's engine reads
@@ -527,7 +548,11 @@ void AddInItems(std::vector<Item>& items, const std::vector<SqlValue>& values, S
 void AddTextItems(std::vector<Item>& items, std::string_view text,
                   const std::vector<SqlValue>& values) {
     const std::optional<std::size_t> slots = Slots(text);
-    if (!slots || *slots != values.size() || SlotAgainstName(text)) {
+    std::vector<std::size_t> signs;
+    bool fails = !slots || *slots != values.size() || SlotAgainstNeighbour(text, signs);
+    for (const std::size_t slot : signs)
+        fails = fails || (slot < values.size() && NegativeNumber(values[slot]));
+    if (fails) {
         items.push_back(Item::Failing());
         return;
     }
@@ -561,6 +586,32 @@ Outcome ExpectItem(const Item& it, SqlDialect d, std::optional<std::string>& lit
     if (it.slot && v.kind() == SqlValue::Kind::Text && v.text().empty()) {
         o.parameter = SqlParameter{SqlParameter::Type::Text, ""};
         literal = "''";
+        return o;
+    }
+    // A date-time by its kind keeps its time of day, to the second.
+    if (const auto* t = v.dateTime(); it.slot && t) {
+        const CivilDate day = CivilOf(*t);
+        if (d != SqlDialect::Standard && (day.year < 1 || day.year > 9999)) {
+            o.fails = true;
+            return o;
+        }
+        const long long second = (t->time_since_epoch().count() % 86400 + 86400) % 86400;
+        const auto two = [](long long n) {
+            return std::string(1, static_cast<char>('0' + n / 10)) +
+                   static_cast<char>('0' + n % 10);
+        };
+        const std::string time =
+            two(second / 3600) + ":" + two(second / 60 % 60) + ":" + two(second % 60);
+        o.parameter = SqlParameter{SqlParameter::Type::DateTime, Iso(day) + " " + time};
+        // Not RenderValue's dtDate, which writes the day alone.
+        const std::string iso = Iso(day);
+        const std::size_t dash = iso.find('-', 1);
+        literal =
+            "'" +
+            (d == SqlDialect::Standard ? iso.substr(dash + 1, 2) + "/" + iso.substr(dash + 4, 2) +
+                                             "/" + iso.substr(0, dash)
+                                       : iso) +
+            " " + time + "'";
         return o;
     }
     return Expect(it.value, d);

@@ -324,6 +324,10 @@ class TOLVANE_API clsSELECT {
     // such words, an order item before the column with the same reference,
     // "due IS NULL" for last and "due IS NOT NULL" for first:
     //   MySQL, nlLast  ->  "... ORDER BY due IS NULL, due ASC"
+    // except where the reference, without a table, is the alias of an
+    // aggregate or a select text, whose expression is tested instead (with
+    // its values again), since MariaDB refuses an expression of an
+    // aggregate's alias: "MIN(i.due) IS NULL, first_due ASC".
     // nlDefault writes what the other overload writes. The build fails for
     // a code outside 0 to 2.
     void AddOrderColumn(std::string_view strOrderColumnName, std::string_view strOrderColumnAlias,
