@@ -223,4 +223,101 @@ TOLVANE_API std::string CheckLiterals(MYSQL* conn, SqlDialect dialect);
 TOLVANE_API RunResult Run(MYSQL* conn, const SqlStatement& statement,
                           const std::function<void(const Row&)>& onRow = {});
 
+// A transaction of conn, begun by the guard and rolled back unless
+// committed:
+//
+//   {
+//       tolvane::mysql::Transaction t(conn);         // BEGIN
+//       if (!t) ...                                  // not begun: t.error()
+//       if (!tolvane::mysql::Run(conn, debit)) return;   // ROLLBACK, here
+//       if (!tolvane::mysql::Run(conn, credit)) return;
+//       const RunResult r = t.Commit();              // COMMIT
+//       if (!r) ...                                  // nothing kept: r.error
+//   }
+//
+// The constructor runs BEGIN when conn is outside a transaction, as the
+// server's status of the last statement says (SERVER_STATUS_IN_TRANS). It
+// begins nothing, and then converts to false with the reason in error(),
+// when
+//   conn is null          "no connection (conn is null)"
+//   conn is already in a transaction, begun by another guard, by a BEGIN of
+//   the caller's, or by a statement of a session without autocommit, which
+//   stays as it is, where a BEGIN would commit it:
+//                         "the connection is already in a transaction, which
+//                         this guard leaves alone"
+//   BEGIN fails           its message (mysql::Run): a result still pending,
+//                         the server gone
+//
+// Commit() runs COMMIT and ends the guard's transaction, whatever COMMIT
+// gives. Its RunResult is COMMIT's, with the error number in code (1213 on
+// a Galera cluster, when another node's transaction changed the same rows
+// first), or a refusal with nothing run:
+//   a guard that did not begin          the reason of error(); the code of
+//                                       BEGIN when BEGIN failed
+//   Commit called before                "the transaction has already ended:
+//                                       Commit was called"
+//   the transaction ended without the guard, as the server's status says
+//   (a COMMIT or ROLLBACK the caller ran, a statement that commits on its
+//   own: CREATE TABLE and the other DDL)
+//                                       "the transaction was ended by a
+//                                       statement run in it (...); nothing
+//                                       was committed"
+// A deadlock (1213) rolls the whole transaction back on the server, which
+// the status of a failed statement does not show: a caller who drops that
+// failure and commits has not committed what ran before it.
+//
+// The destructor of a guard that began and was not committed runs ROLLBACK,
+// also when it ends because an exception passes; it never throws. It cannot
+// while a result of the caller's is pending on conn (the client library
+// refuses every statement then): the transaction then stays open until the
+// session ends it. Not copyable, not movable: a guard of its scope. The
+// connection must outlive it.
+class TOLVANE_API Transaction {
+  public:
+    explicit Transaction(MYSQL* conn);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Whether this guard began the transaction (true after Commit too).
+    explicit operator bool() const noexcept { return began_; }
+    // "" when it began; otherwise why not.
+    [[nodiscard]] const std::string& error() const noexcept { return refusal_.error; }
+
+    RunResult Commit();
+
+  private:
+    MYSQL* conn_;
+    RunResult refusal_;  // why it did not begin; before began_, which fills it
+    bool began_;
+    bool open_;  // began, and not yet committed or rolled back
+};
+
+// Runs work(conn) in a transaction of its own: a Transaction, then work;
+// its Commit when work's RunResult is true, its ROLLBACK when it is false.
+// When the run fails with a conflict that a new run can cure, a deadlock
+// (1213, also a COMMIT that lost to another node of a Galera cluster) or a
+// lock wait timeout (1205), whether work's statement or the COMMIT reported
+// it, everything is run again from the BEGIN, up to `attempts` runs in all
+// (below 1 counts as 1). Returns work's RunResult when a run commits;
+// otherwise the failure that ended the last run: work's, COMMIT's, or the
+// guard's reason when it did not begin, as on a connection already in a
+// transaction, where work is never called and nothing retried.
+//
+//   const RunResult r = tolvane::mysql::RunInTransaction(conn, [&](MYSQL* c) {
+//       if (RunResult debited = tolvane::mysql::Run(c, debit); !debited) return debited;
+//       return tolvane::mysql::Run(c, credit);
+//   });
+//   if (!r) ...                                  // r.error, r.code
+//
+// work must return the failure of any statement whose failure undoes the
+// transaction (a RunResult it drops is not seen), must not end the
+// transaction itself, and may run several times: what it does outside the
+// database should wait until RunInTransaction returns. An exception of work
+// rolls back and goes on to the caller, with no further run. No run waits
+// for the one before; a lock wait timeout has waited innodb_lock_wait_timeout
+// already. Throws only std::bad_alloc and what work throws.
+TOLVANE_API RunResult RunInTransaction(MYSQL* conn, const std::function<RunResult(MYSQL*)>& work,
+                                       int attempts = 3);
+
 }  // namespace tolvane::mysql

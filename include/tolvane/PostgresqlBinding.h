@@ -375,4 +375,103 @@ class TOLVANE_API StatementCache {
     std::unique_ptr<Impl> impl_;
 };
 
+// A transaction block of conn, begun by the guard and rolled back unless
+// committed:
+//
+//   {
+//       tolvane::postgresql::Transaction t(conn);    // BEGIN
+//       if (!t) ...                                  // not begun: t.error()
+//       if (!tolvane::postgresql::Run(conn, debit)) return;  // ROLLBACK, here
+//       if (!tolvane::postgresql::Run(conn, credit)) return;
+//       const RunResult r = t.Commit();              // COMMIT
+//       if (!r) ...                                  // nothing kept: r.error
+//   }
+//
+// The constructor runs BEGIN when conn is outside a transaction block
+// (PQtransactionStatus). It begins nothing, and then converts to false with
+// the reason in error(), when
+//   conn is null          "no connection"
+//   conn is already in a block (PQTRANS_INTRANS, or PQTRANS_INERROR after a
+//   failed statement), begun by another guard or by a BEGIN of the
+//   caller's, which stays as it is, where a BEGIN would only warn:
+//                         "the connection is already in a transaction, which
+//                         this guard leaves alone"
+//   BEGIN fails           its message (postgresql::Run): no connection to
+//                         the server, a command still in progress
+//
+// Commit() runs COMMIT and ends the guard's block, whatever COMMIT gives; a
+// COMMIT that fails (a serialization failure of SERIALIZABLE, 40001; a
+// deferred constraint) ends the block on the server as well. Its RunResult
+// is COMMIT's, with the SQLSTATE in sqlState, or a refusal with nothing
+// committed:
+//   a guard that did not begin          the reason of error(); the
+//                                       SQLSTATE of BEGIN when BEGIN failed
+//   Commit called before                "the transaction has already ended:
+//                                       Commit was called"
+//   a statement of the block failed and the block is aborted, which COMMIT
+//   would end as a ROLLBACK with no error: rolled back, and
+//                                       "a statement of the transaction
+//                                       failed, which aborted it; it is
+//                                       rolled back and nothing was
+//                                       committed"
+//   the block ended without the guard (a COMMIT or ROLLBACK the caller ran)
+//                                       "the transaction was ended by a
+//                                       statement run in it (...); nothing
+//                                       was committed"
+//
+// The destructor of a guard that began and was not committed runs ROLLBACK,
+// when the block is still open, also when it ends because an exception
+// passes; it never throws. Not copyable, not movable: a guard of its scope.
+// The connection must outlive it.
+class TOLVANE_API Transaction {
+  public:
+    explicit Transaction(PGconn* conn);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Whether this guard began the block (true after Commit too).
+    explicit operator bool() const noexcept { return began_; }
+    // "" when it began; otherwise why not.
+    [[nodiscard]] const std::string& error() const noexcept { return refusal_.error; }
+
+    RunResult Commit();
+
+  private:
+    PGconn* conn_;
+    RunResult refusal_;  // why it did not begin; before began_, which fills it
+    bool began_;
+    bool open_;  // began, and not yet committed or rolled back
+};
+
+// Runs work(conn) in a transaction block of its own: a Transaction, then
+// work; its Commit when work's RunResult is true, its ROLLBACK when it is
+// false. When the run fails with a conflict that a new run can cure, a
+// serialization failure (SQLSTATE 40001) or a deadlock (40P01), whether
+// work's statement or the COMMIT reported it, everything is run again from
+// the BEGIN, up to `attempts` runs in all (below 1 counts as 1). Returns
+// work's RunResult when a run commits; otherwise the failure that ended the
+// last run: work's, COMMIT's, or the guard's reason when it did not begin,
+// as on a connection already in a block, where work is never called and
+// nothing retried.
+//
+//   const RunResult r = tolvane::postgresql::RunInTransaction(conn, [&](PGconn* c) {
+//       RunResult set = tolvane::postgresql::Run(c, {"SET TRANSACTION ISOLATION LEVEL "
+//                                                    "SERIALIZABLE", {}});
+//       if (!set) return set;
+//       ...
+//   });
+//   if (!r) ...                                  // r.error, r.sqlState
+//
+// The block has the session's isolation level; work's first statement may
+// set another (SET TRANSACTION ISOLATION LEVEL SERIALIZABLE), for every run.
+// work must return the failure of any statement whose failure undoes the
+// block (one it drops leaves the block aborted, which Commit refuses), must
+// not end the block itself, and may run several times: what it does outside
+// the database should wait until RunInTransaction returns. An exception of
+// work rolls back and goes on to the caller, with no further run. No run
+// waits for the one before. Throws only std::bad_alloc and what work throws.
+TOLVANE_API RunResult RunInTransaction(PGconn* conn, const std::function<RunResult(PGconn*)>& work,
+                                       int attempts = 3);
+
 }  // namespace tolvane::postgresql

@@ -271,4 +271,94 @@ class TOLVANE_API StatementCache {
     std::unique_ptr<Impl> impl_;
 };
 
+// A transaction of db, begun by the guard and rolled back unless committed:
+//
+//   {
+//       tolvane::sqlite::Transaction t(db);          // BEGIN
+//       if (!t) ...                                  // not begun: t.error()
+//       if (!tolvane::sqlite::Run(db, debit)) return; // ROLLBACK, here
+//       if (!tolvane::sqlite::Run(db, credit)) return;
+//       const RunResult r = t.Commit();              // COMMIT
+//       if (!r) ...                                  // nothing kept: r.error
+//   }
+//
+// The constructor runs BEGIN, a deferred transaction (SQLite takes each lock
+// when a statement first needs it), when db is in autocommit mode
+// (sqlite3_get_autocommit). It begins nothing, and then converts to false
+// with the reason in error(), when
+//   db is null            "no database connection (db is null)"
+//   db is already in a transaction, begun by another guard or by a BEGIN of
+//   the caller's, which stays as it is, neither committed nor rolled back:
+//                         "the connection is already in a transaction, which
+//                         this guard leaves alone"
+//   BEGIN fails           its message (sqlite::Run)
+//
+// Commit() runs COMMIT and ends the guard's transaction, whatever COMMIT
+// gives: a COMMIT that fails (SQLITE_BUSY, when another connection still
+// reads the database, in rollback journal mode) leaves the transaction
+// open in SQLite, and Commit rolls it back. Its RunResult is COMMIT's
+// (code SQLITE_BUSY 5 then), or a refusal with nothing run (code
+// SQLITE_MISUSE):
+//   a guard that did not begin          the reason of error(); the code of
+//                                       BEGIN when BEGIN failed
+//   Commit called before                "the transaction has already ended:
+//                                       Commit was called"
+//   the transaction ended without the guard (a COMMIT or ROLLBACK the
+//   caller ran, a failure for which SQLite rolled it back: SQLITE_FULL,
+//   SQLITE_IOERR, SQLITE_NOMEM)         "the transaction was ended by a
+//                                       statement run in it (...); nothing
+//                                       was committed"
+//
+// The destructor of a guard that began and was not committed runs ROLLBACK,
+// also when it ends because an exception passes; it never throws. Not
+// copyable, not movable: a guard of its scope. The connection must outlive
+// it.
+class TOLVANE_API Transaction {
+  public:
+    explicit Transaction(sqlite3* db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Whether this guard began the transaction (true after Commit too).
+    explicit operator bool() const noexcept { return began_; }
+    // "" when it began; otherwise why not.
+    [[nodiscard]] const std::string& error() const noexcept { return refusal_.error; }
+
+    RunResult Commit();
+
+  private:
+    sqlite3* db_;
+    RunResult refusal_;  // why it did not begin; before began_, which fills it
+    bool began_;
+    bool open_;  // began, and not yet committed or rolled back
+};
+
+// Runs work(db) in a transaction of its own: a Transaction, then work; its
+// Commit when work's RunResult is true, its ROLLBACK when it is false. When
+// the run fails with SQLITE_BUSY (any extended code of it: SQLITE_BUSY_SNAPSHOT
+// of a WAL database too), whether work's statement or the COMMIT reported it,
+// everything is run again from the BEGIN, up to `attempts` runs in all
+// (below 1 counts as 1). Returns work's RunResult when a run commits;
+// otherwise the failure that ended the last run: work's, COMMIT's, or the
+// guard's reason when it did not begin, as on a connection already in a
+// transaction, where work is never called and nothing retried.
+//
+//   const RunResult r = tolvane::sqlite::RunInTransaction(db, [&](sqlite3* c) {
+//       if (RunResult debited = tolvane::sqlite::Run(c, debit); !debited) return debited;
+//       return tolvane::sqlite::Run(c, credit);
+//   });
+//   if (!r) ...                                  // r.error, r.code
+//
+// work must return the failure of any statement whose failure undoes the
+// transaction (a RunResult it drops is not seen), must not end the
+// transaction itself, and may run several times: what it does outside the
+// database should wait until RunInTransaction returns. An exception of work
+// rolls back and goes on to the caller, with no further run. No run waits
+// for the one before: a lock another connection holds is waited for by
+// db's busy handler (sqlite3_busy_timeout), without which a busy database
+// fails every run at once. Throws only std::bad_alloc and what work throws.
+TOLVANE_API RunResult RunInTransaction(sqlite3* db, const std::function<RunResult(sqlite3*)>& work,
+                                       int attempts = 3);
+
 }  // namespace tolvane::sqlite

@@ -15,6 +15,7 @@
 #include "DateText.h"
 #include "Reasons.h"
 #include "StatementText.h"
+#include "TransactionSteps.h"
 #include "WholeNumber.h"
 
 namespace tolvane::mysql {
@@ -247,11 +248,19 @@ struct FreeResult {
     void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
 };
 
+// A failure of the statement into the RunResult: the message, error number
+// and SQLSTATE of the server or the client library.
+void Failed(MYSQL_STMT* stmt, RunResult& result) {
+    result.error = mysql_stmt_error(stmt);
+    result.code = static_cast<int>(mysql_stmt_errno(stmt));
+    result.sqlState = mysql_stmt_sqlstate(stmt);
+}
+
 // Stores the rows of the statement's current result on the client and, with
 // onRow, hands each over. False with the reason when a row cannot be read.
-bool ReadRows(MYSQL_STMT* stmt, const std::function<void(const Row&)>& onRow, std::string& error) {
+bool ReadRows(MYSQL_STMT* stmt, const std::function<void(const Row&)>& onRow, RunResult& result) {
     const auto fail = [&]() {
-        error = mysql_stmt_error(stmt);
+        Failed(stmt, result);
         return false;
     };
     if (!onRow) {
@@ -473,6 +482,8 @@ RunResult Run(MYSQL* conn, const SqlStatement& statement,
     MYSQL_STMT* const stmt = mysql_stmt_init(conn);
     if (stmt == nullptr) {
         result.error = mysql_error(conn);
+        result.code = static_cast<int>(mysql_errno(conn));
+        result.sqlState = mysql_sqlstate(conn);
         return result;
     }
     const CloseStatement close{stmt};
@@ -485,18 +496,25 @@ RunResult Run(MYSQL* conn, const SqlStatement& statement,
     using Count = detail::StatementShape::Count;
     if (mysql_stmt_prepare(stmt, text.data(), static_cast<unsigned long>(text.size())) != 0) {
         const Count count = shape();
-        result.error = count == Count::More   ? "the text goes on after its first statement"
-                       : count == Count::None ? "the text holds no statement"
-                                              : mysql_stmt_error(stmt);
+        if (count == Count::More)
+            result.error = "the text goes on after its first statement";
+        else if (count == Count::None)
+            result.error = "the text holds no statement";
+        else
+            Failed(stmt, result);
         return result;
     }
     if (shape() == Count::None) {
         result.error = "the text holds no statement";
         return result;
     }
-    if (!binding.BindTo(stmt, &result.error)) return result;
+    if (!binding.BindTo(stmt, &result.error)) {
+        // The client library's refusal has a number; the count's has none.
+        if (mysql_stmt_errno(stmt) != 0) Failed(stmt, result);
+        return result;
+    }
     if (mysql_stmt_execute(stmt) != 0) {
-        result.error = mysql_stmt_error(stmt);
+        Failed(stmt, result);
         return result;
     }
     // The counts of the statement's own result; a CALL's later ones are
@@ -508,11 +526,11 @@ RunResult Run(MYSQL* conn, const SqlStatement& statement,
         lastInsertId = static_cast<long long>(mysql_stmt_insert_id(stmt));
     }
     for (;;) {
-        if (mysql_stmt_field_count(stmt) > 0 && !ReadRows(stmt, onRow, result.error)) return result;
+        if (mysql_stmt_field_count(stmt) > 0 && !ReadRows(stmt, onRow, result)) return result;
         if (!mysql_stmt_more_results(stmt)) break;
         const int next = mysql_stmt_next_result(stmt);
         if (next > 0) {
-            result.error = mysql_stmt_error(stmt);
+            Failed(stmt, result);
             return result;
         }
         if (next < 0) break;
@@ -520,6 +538,59 @@ RunResult Run(MYSQL* conn, const SqlStatement& statement,
     result.changes = changes;
     result.lastInsertId = lastInsertId;
     return result;
+}
+
+// ---- Transactions -----------------------------------------------------------
+
+namespace {
+
+// ER_LOCK_DEADLOCK, which a Galera cluster gives a transaction that lost to
+// another node's at certification too, and ER_LOCK_WAIT_TIMEOUT.
+constexpr int kDeadlock = 1213;
+constexpr int kLockWaitTimeout = 1205;
+
+struct MysqlSteps {
+    using Connection = MYSQL*;
+    static constexpr const char* kNoConnection = "no connection (conn is null)";
+    static constexpr int kRefusalCode = 0;
+
+    // As the server reported it with the last statement's status: BEGIN
+    // sets it, and so does the first statement of a session without
+    // autocommit.
+    static bool InTransaction(const MYSQL* conn) {
+        return (conn->server_status & SERVER_STATUS_IN_TRANS) != 0;
+    }
+    static RunResult Begin(MYSQL* conn) { return mysql::Run(conn, {"BEGIN", {}}); }
+    static RunResult Commit(MYSQL* conn) { return mysql::Run(conn, {"COMMIT", {}}); }
+    // Sent whatever the status says: after a failed statement the status is
+    // the one before it, and a ROLLBACK outside a transaction does nothing.
+    // Not while a result is pending, which the client library would refuse.
+    static void Rollback(MYSQL* conn) noexcept {
+        if (conn->status == MYSQL_STATUS_READY && !mysql_more_results(conn))
+            mysql_real_query(conn, "ROLLBACK", 8);
+    }
+    static bool Retryable(const RunResult& r) {
+        return r.code == kDeadlock || r.code == kLockWaitTimeout;
+    }
+};
+using Steps = detail::TransactionSteps<MysqlSteps>;
+
+}  // namespace
+
+Transaction::Transaction(MYSQL* conn)
+    : conn_(conn), began_(Steps::Begin(conn, refusal_)), open_(began_) {}
+
+Transaction::~Transaction() {
+    if (open_) MysqlSteps::Rollback(conn_);
+}
+
+RunResult Transaction::Commit() {
+    return Steps::Commit(conn_, began_, open_, refusal_);
+}
+
+RunResult RunInTransaction(MYSQL* conn, const std::function<RunResult(MYSQL*)>& work,
+                           int attempts) {
+    return Steps::Runs<Transaction>(conn, work, attempts);
 }
 
 }  // namespace tolvane::mysql

@@ -19,6 +19,7 @@
 
 #include "Reasons.h"
 #include "StatementText.h"
+#include "TransactionSteps.h"
 #include "WholeNumber.h"
 
 namespace tolvane::postgresql {
@@ -88,6 +89,13 @@ std::string ServerMessage(const PGresult* res) {
     const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL);
     if (detail != nullptr && *detail != '\0') message += std::string(" (") + detail + ")";
     return OneLine(std::move(message));
+}
+
+// A failed result into the RunResult: the server's message and SQLSTATE.
+void Failed(const PGresult* res, RunResult& result) {
+    result.error = ServerMessage(res);
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    if (state != nullptr) result.sqlState = state;
 }
 
 // The rows a command changed, from its tag: "INSERT 0 2", "UPDATE 3",
@@ -212,7 +220,7 @@ void ReadResult(PGconn* conn, PGresult* res, const std::function<void(const Row&
                 "which Run does not do";
             break;
         default:
-            result.error = ServerMessage(res);
+            Failed(res, result);
             break;
     }
 }
@@ -488,9 +496,9 @@ struct StatementCache::Impl {
 
     // A new entry for the statement, prepared on the server and kept as the
     // one used last; on a failure of the server, nothing is kept and the
-    // reason is in `error`.
+    // reason, with its SQLSTATE, is in `result`.
     bool Prepare(const SqlStatement& statement, bool backslashEscapes, const Parameters& p,
-                 List::iterator& entry, std::string& error) {
+                 List::iterator& entry, RunResult& result) {
         // What the cache keeps of the statement first, so that running out
         // of memory leaves nothing prepared and the cache as it was.
         const std::span<const Oid> types(p.types(), static_cast<std::size_t>(p.count()));
@@ -520,7 +528,10 @@ struct StatementCache::Impl {
                 }
                 continue;
             }
-            error = res == nullptr ? OneLine(PQerrorMessage(conn)) : ServerMessage(res);
+            if (res == nullptr)
+                result.error = OneLine(PQerrorMessage(conn));
+            else
+                Failed(res, result);
             index.erase(KeyOf(*entry));
             kept.erase(entry);
             return false;
@@ -596,13 +607,13 @@ RunResult StatementCache::Run(const SqlStatement& statement,
             if (again) {
                 PQclear(res);
                 res = nullptr;
-                if (!c.Prepare(statement, escapes, p, entry, result.error)) return result;
+                if (!c.Prepare(statement, escapes, p, entry, result)) return result;
                 res = c.Execute(*entry, p);
             }
         }
     } else {
         ++c.misses;
-        if (!c.Prepare(statement, escapes, p, entry, result.error)) return result;
+        if (!c.Prepare(statement, escapes, p, entry, result)) return result;
         res = c.Execute(*entry, p);
     }
     if (res == nullptr) {
@@ -631,6 +642,61 @@ std::uint64_t StatementCache::hits() const noexcept {
 }
 std::uint64_t StatementCache::misses() const noexcept {
     return impl_ ? impl_->misses : 0;
+}
+
+// ---- Transactions -----------------------------------------------------------
+
+namespace {
+
+struct PostgresqlSteps {
+    using Connection = PGconn*;
+    static constexpr const char* kNoConnection = "no connection";
+    static constexpr int kRefusalCode = 0;
+
+    // A block whose statement failed (PQTRANS_INERROR) is open as well,
+    // until its ROLLBACK.
+    static bool InTransaction(const PGconn* conn) {
+        const PGTransactionStatusType status = PQtransactionStatus(conn);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+    }
+    static RunResult Begin(PGconn* conn) { return postgresql::Run(conn, {"BEGIN", {}}); }
+    // COMMIT of an aborted block succeeds, as a ROLLBACK: refused here, so
+    // that nothing reads as committed that was not.
+    static RunResult Commit(PGconn* conn) {
+        if (PQtransactionStatus(conn) == PQTRANS_INERROR) {
+            RunResult r;
+            r.error =
+                "a statement of the transaction failed, which aborted it; it is rolled back and "
+                "nothing was committed";
+            return r;
+        }
+        return postgresql::Run(conn, {"COMMIT", {}});
+    }
+    static void Rollback(PGconn* conn) noexcept {
+        if (InTransaction(conn)) PQclear(PQexec(conn, "ROLLBACK"));
+    }
+    static bool Retryable(const RunResult& r) {
+        return r.sqlState == "40001" || r.sqlState == "40P01";
+    }
+};
+using Steps = detail::TransactionSteps<PostgresqlSteps>;
+
+}  // namespace
+
+Transaction::Transaction(PGconn* conn)
+    : conn_(conn), began_(Steps::Begin(conn, refusal_)), open_(began_) {}
+
+Transaction::~Transaction() {
+    if (open_) PostgresqlSteps::Rollback(conn_);
+}
+
+RunResult Transaction::Commit() {
+    return Steps::Commit(conn_, began_, open_, refusal_);
+}
+
+RunResult RunInTransaction(PGconn* conn, const std::function<RunResult(PGconn*)>& work,
+                           int attempts) {
+    return Steps::Runs<Transaction>(conn, work, attempts);
 }
 
 }  // namespace tolvane::postgresql

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Reasons.h"
+#include "TransactionSteps.h"
 #include "WholeNumber.h"
 
 namespace tolvane::sqlite {
@@ -213,6 +214,7 @@ void StepToEnd(sqlite3* db, sqlite3_stmt* stmt, const std::function<void(const R
     }
     if (rc != SQLITE_DONE) {
         result.error = sqlite3_errmsg(db);
+        result.code = sqlite3_extended_errcode(db);
         return;
     }
     if (sqlite3_total_changes64(db) != totalBefore) result.changes = sqlite3_changes64(db);
@@ -299,7 +301,8 @@ RunResult Run(sqlite3* db, const SqlStatement& statement,
               const std::function<void(const Row&)>& onRow) {
     RunResult result;
     sqlite3_stmt* stmt = nullptr;
-    if (Prepare(db, statement, &stmt, &result.error) != SQLITE_OK) return result;
+    result.code = Prepare(db, statement, &stmt, &result.error);
+    if (result.code != SQLITE_OK) return result;
     const Finalize finalize{stmt};
     StepToEnd(db, stmt, onRow, result);
     return result;
@@ -381,13 +384,16 @@ StatementCache& StatementCache::operator=(StatementCache&& other) noexcept = def
 RunResult StatementCache::Run(const SqlStatement& statement,
                               const std::function<void(const Row&)>& onRow) {
     RunResult result;
+    // Refused with the codes that Prepare gives.
     if (!impl_ || impl_->db == nullptr) {
         result.error = kNoConnection;
+        result.code = SQLITE_MISUSE;
         return result;
     }
     Impl& c = *impl_;
     if (statement.text.empty()) {
         result.error = FailedBuild(statement);
+        result.code = SQLITE_MISUSE;
         return result;
     }
     Impl::List::iterator entry;
@@ -413,8 +419,9 @@ RunResult StatementCache::Run(const SqlStatement& statement,
             throw;
         }
         ++c.misses;
-        if (Compile(c.db, statement, SQLITE_PREPARE_PERSISTENT, &entry->stmt, &result.error) !=
-            SQLITE_OK) {
+        result.code =
+            Compile(c.db, statement, SQLITE_PREPARE_PERSISTENT, &entry->stmt, &result.error);
+        if (result.code != SQLITE_OK) {
             c.index.erase(entry->text);
             c.running.erase(entry);
             return result;
@@ -429,7 +436,8 @@ RunResult StatementCache::Run(const SqlStatement& statement,
         Impl::List::iterator entry;
         ~Release() { cache.Return(entry); }
     } const release{c, entry};
-    if (BindParameters(entry->stmt, statement, &result.error) != SQLITE_OK) return result;
+    result.code = BindParameters(entry->stmt, statement, &result.error);
+    if (result.code != SQLITE_OK) return result;
     StepToEnd(c.db, entry->stmt, onRow, result);
     return result;
 }
@@ -451,6 +459,45 @@ std::uint64_t StatementCache::hits() const noexcept {
 }
 std::uint64_t StatementCache::misses() const noexcept {
     return impl_ ? impl_->misses : 0;
+}
+
+// ---- Transactions -----------------------------------------------------------
+
+namespace {
+
+struct SqliteSteps {
+    using Connection = sqlite3*;
+    static constexpr const char* kNoConnection = sqlite::kNoConnection;
+    static constexpr int kRefusalCode = SQLITE_MISUSE;
+
+    static bool InTransaction(sqlite3* db) { return sqlite3_get_autocommit(db) == 0; }
+    static RunResult Begin(sqlite3* db) { return sqlite::Run(db, {"BEGIN", {}}); }
+    static RunResult Commit(sqlite3* db) { return sqlite::Run(db, {"COMMIT", {}}); }
+    // Some failures (SQLITE_FULL, SQLITE_IOERR, SQLITE_NOMEM) roll the
+    // transaction back themselves; a ROLLBACK then would only fail.
+    static void Rollback(sqlite3* db) noexcept {
+        if (InTransaction(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    static bool Retryable(const RunResult& r) { return (r.code & 0xff) == SQLITE_BUSY; }
+};
+using Steps = detail::TransactionSteps<SqliteSteps>;
+
+}  // namespace
+
+Transaction::Transaction(sqlite3* db)
+    : db_(db), began_(Steps::Begin(db, refusal_)), open_(began_) {}
+
+Transaction::~Transaction() {
+    if (open_) SqliteSteps::Rollback(db_);
+}
+
+RunResult Transaction::Commit() {
+    return Steps::Commit(db_, began_, open_, refusal_);
+}
+
+RunResult RunInTransaction(sqlite3* db, const std::function<RunResult(sqlite3*)>& work,
+                           int attempts) {
+    return Steps::Runs<Transaction>(db, work, attempts);
 }
 
 }  // namespace tolvane::sqlite
