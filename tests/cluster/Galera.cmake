@@ -9,4 +9,11 @@ if(TARGET Tolvane::mysql)
     target_include_directories(GaleraTest PRIVATE ${CMAKE_CURRENT_LIST_DIR})
     add_test(NAME GaleraCluster COMMAND GaleraTest)
     set_tests_properties(GaleraCluster PROPERTIES TIMEOUT 900 LABELS cluster)
+    # mysql::RunInTransaction where a COMMIT loses to another node's change:
+    # a cluster of its own, started by the program.
+    tolvane_add_db_test(GaleraTransactionTest tolvane_db_harness Tolvane::mysql)
+    target_sources(GaleraTransactionTest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GaleraCluster.cpp)
+    target_include_directories(GaleraTransactionTest PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    add_test(NAME GaleraTransactions COMMAND GaleraTransactionTest)
+    set_tests_properties(GaleraTransactions PROPERTIES TIMEOUT 900 LABELS cluster)
 endif()
