@@ -423,6 +423,7 @@ void clsSELECT::AddTableSubquery(const clsSELECT& subquery, std::string_view str
     const bool raw = copy->rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strTableAlias);
     detail::ReserveFirst(tables_);
     tables_.push_back(TableEntry{{}, std::string(strTableAlias), std::move(copy)});
+    derivedTables_ = true;
     try {
         IndexLast(tables_, tableByName_, tableByAlias_);
     } catch (...) {
@@ -464,6 +465,7 @@ void clsSELECT::AddSelectAggregate(SqlAggregate eAggregate, std::string_view str
     const detail::TextArena::Ref alias = texts_.Store(strColumnAlias);
     SelectColumnEntry& entry = selectColumns_.emplace_back(
         SelectColumnEntry{name, alias, kNoTable, SelectKind::Aggregate, eAggregate});
+    computedSelect_ = true;
     rawMayHoldPlaceholders_ =
         rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strColumnName, strColumnAlias);
     entry.table = ResolveTable(strTableName, strTableAlias);
@@ -491,6 +493,7 @@ void clsSELECT::AddSelectText(std::string_view strSelectText, std::vector<SqlVal
     }
     listBytes_ += size;
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
+    computedSelect_ = true;
 }
 
 void clsSELECT::AddGroupColumn(std::string_view strGroupColumnName, std::string_view strTableName,
@@ -544,24 +547,12 @@ void clsSELECT::AddAggregateColumn(std::string_view strAggregateColumnName,
                                                      std::string(strAggregateColumnAlias)});
 }
 
-void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
-                               std::string_view strOrderColumnAlias, std::string_view strTableName,
-                               std::string_view strTableAlias, SqlOrder eOrder) {
-    if (strOrderColumnName.empty()) return;
-    AddOrder(strOrderColumnName, strOrderColumnAlias, strTableName, strTableAlias, eOrder,
-             nlDefault);
-}
-
-void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
-                               std::string_view strOrderColumnAlias, std::string_view strTableName,
-                               std::string_view strTableAlias, SqlOrder eOrder, SqlNulls eNulls) {
-    if (strOrderColumnName.empty()) return;
-    AddOrder(strOrderColumnName, strOrderColumnAlias, strTableName, strTableAlias, eOrder, eNulls);
-}
-
-void clsSELECT::AddOrder(std::string_view strOrderColumnName, std::string_view strOrderColumnAlias,
-                         std::string_view strTableName, std::string_view strTableAlias,
-                         SqlOrder eOrder, SqlNulls eNulls) {
+// The order columns' one add, inline in both overloads.
+[[gnu::always_inline]] inline void clsSELECT::AddOrder(std::string_view strOrderColumnName,
+                                                       std::string_view strOrderColumnAlias,
+                                                       std::string_view strTableName,
+                                                       std::string_view strTableAlias,
+                                                       SqlOrder eOrder, SqlNulls eNulls) {
     // The order is stored after the table is resolved, so a failed search
     // leaves the entry with soNone.
     const std::string_view reference =
@@ -576,11 +567,27 @@ void clsSELECT::AddOrder(std::string_view strOrderColumnName, std::string_view s
     entry.column.table = ResolveTable(strTableName, strTableAlias);
     entry.eOrder = eOrder;
     entry.eNulls = eNulls;
+    nullsOrder_ = nullsOrder_ || eNulls != nlDefault;
     std::size_t size =
         PrefixSize(entry.column.table) + SizeOf(reference, kDescending, kColumnSeparator);
     // Where the engine has no NULLS FIRST, the column's reference again.
     if (eNulls != nlDefault) size += size + SizeOf(kIsNotNull, kNullsFirst);
     listBytes_ += size;
+}
+
+void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
+                               std::string_view strOrderColumnAlias, std::string_view strTableName,
+                               std::string_view strTableAlias, SqlOrder eOrder) {
+    if (strOrderColumnName.empty()) return;
+    AddOrder(strOrderColumnName, strOrderColumnAlias, strTableName, strTableAlias, eOrder,
+             nlDefault);
+}
+
+void clsSELECT::AddOrderColumn(std::string_view strOrderColumnName,
+                               std::string_view strOrderColumnAlias, std::string_view strTableName,
+                               std::string_view strTableAlias, SqlOrder eOrder, SqlNulls eNulls) {
+    if (strOrderColumnName.empty()) return;
+    AddOrder(strOrderColumnName, strOrderColumnAlias, strTableName, strTableAlias, eOrder, eNulls);
 }
 
 void clsSELECT::AddConditionColumn(std::string_view strConditionColumnName, SqlOperator eOperator,
@@ -750,6 +757,9 @@ void clsSELECT::ClearSQL() {
     groupColumns_.clear();
     having_.clear();
     distinct_ = false;
+    computedSelect_ = false;
+    derivedTables_ = false;
+    nullsOrder_ = false;
     listBytes_ = 0;
 }
 
@@ -771,12 +781,14 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     if (rendering.parameters && customCondition_.empty())
         rendering.parameters->reserve(rendering.parameters->size() + conditions_.size());
     const detail::DialectRules& rules = *rendering.rules;
-    const auto appendPrefix = [this](detail::Writer& o, std::size_t table) {
+    const auto appendPrefix = [this](detail::Writer & o, std::size_t table)
+        __attribute__((always_inline)) {
         if (table != kNoTable) o.append(PrefixOf(table)).push_back('.');
     };
     // Conditions, group and order columns write their alias, when they have
     // one, in place of the column name.
-    const auto appendReference = [&](detail::Writer& o, const ColumnReference& c) {
+    const auto appendReference = [&](detail::Writer & o, const ColumnReference& c)
+        __attribute__((always_inline)) {
         appendPrefix(o, c.table);
         o.append(texts_.View(c.text));
     };
@@ -812,37 +824,64 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
         }
     };
     out.append(distinct_ ? kSelectDistinct : kSelect);
-    detail::AppendList(
-        out, selectColumns_, kColumnSeparator, "select list",
-        [&](detail::Writer& o, const SelectColumnEntry& c) {
-            appendExpression(o, c);
-            if (c.alias.size != 0) o.append(kAs).append(texts_.View(c.alias));
-        },
-        [this](std::size_t i, const SelectColumnEntry& c) {
-            return detail::Place(
-                "select entry", i,
-                c.kind == SelectKind::Text ? std::string_view() : texts_.View(c.name));
-        });
+    if (!computedSelect_) {
+        // Columns alone, as most statements have them.
+        detail::AppendList(out, selectColumns_, kColumnSeparator, "select list",
+                           [&](detail::Writer& o, const SelectColumnEntry& c) {
+                               appendPrefix(o, c.table);
+                               o.append(texts_.View(c.name));
+                               if (c.alias.size != 0) o.append(kAs).append(texts_.View(c.alias));
+                           });
+    } else {
+        // Out of the common build, which it would slow down.
+        [&]() __attribute__((noinline, cold)) {
+            detail::AppendList(
+                out, selectColumns_, kColumnSeparator, "select list",
+                [&](detail::Writer& o, const SelectColumnEntry& c) {
+                    appendExpression(o, c);
+                    if (c.alias.size != 0) o.append(kAs).append(texts_.View(c.alias));
+                },
+                [this](std::size_t i, const SelectColumnEntry& c) {
+                    return detail::Place(
+                        "select entry", i,
+                        c.kind == SelectKind::Text ? std::string_view() : texts_.View(c.name));
+                });
+        }
+        ();
+    }
     // "SELECT 1": the engines take a select list without a table, where
     // "SELECT 1 FROM " would be no statement at all.
     if (!tables_.empty() || !rules.selectWithoutFrom || selectColumns_.empty()) out.append(kFrom);
-    detail::AppendList(
-        out, tables_, kTableSeparator, "table list",
-        [&](detail::Writer& o, const TableEntry& t) {
-            if (t.subquery) {
-                if (t.alias.empty())
-                    throw detail::RenderFailure(
-                        "derived table without an alias",
-                        "a subquery in the FROM list has no alias, which PostgreSQL and MySQL "
-                        "require");
-                detail::SubqueryAccess::Append(o, *t.subquery, rendering);
-            } else {
-                o.append(t.name);
-            }
-            o.push_back(' ');
-            if (!t.alias.empty()) o.append(" ").append(t.alias);
-        },
-        [](std::size_t i, const TableEntry& t) { return detail::Place("table", i, t.name); });
+    if (!derivedTables_) {
+        detail::AppendList(out, tables_, kTableSeparator, "table list",
+                           [](detail::Writer& o, const TableEntry& t) {
+                               o.append(t.name).push_back(' ');
+                               if (!t.alias.empty()) o.append(" ").append(t.alias);
+                           });
+    } else {
+        [&]() __attribute__((noinline, cold)) {
+            detail::AppendList(
+                out, tables_, kTableSeparator, "table list",
+                [&](detail::Writer& o, const TableEntry& t) {
+                    if (t.subquery) {
+                        if (t.alias.empty())
+                            throw detail::RenderFailure("derived table without an alias",
+                                                        "a subquery in the FROM list has no alias, "
+                                                        "which PostgreSQL and MySQL "
+                                                        "require");
+                        detail::SubqueryAccess::Append(o, *t.subquery, rendering);
+                    } else {
+                        o.append(t.name);
+                    }
+                    o.push_back(' ');
+                    if (!t.alias.empty()) o.append(" ").append(t.alias);
+                },
+                [](std::size_t i, const TableEntry& t) {
+                    return detail::Place("table", i, t.name);
+                });
+        }
+        ();
+    }
     if (!joins_.empty()) AppendJoins(out, joins_, tables_.size(), rendering);
     detail::AppendWhere(
         out, customCondition_, conditions_, listConditions_, rendering,
@@ -852,88 +891,109 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     if (rendering.whereTrue && customCondition_.empty() && conditions_.empty() &&
         listConditions_.empty())
         out.append(" WHERE true");
-    if (!groupColumns_.empty()) {
-        out.append(kGroupBy);
-        detail::AppendList(out, groupColumns_, kColumnSeparator, "group list", appendReference);
-    }
-    if (!having_.empty()) {
-        out.append(kHaving);
-        detail::AppendList(
-            out, having_, detail::kAnd, "having list",
-            [&](detail::Writer& o, const HavingEntry& h) {
-                if (h.isText) {
-                    o.push_back('(');
-                    detail::AppendSlotText(o, h.text.text, h.text.values, rendering);
-                    o.push_back(')');
-                    return;
-                }
-                const auto code = static_cast<std::int32_t>(h.eOperator);
-                if (code < opEqual || code > opLike)
-                    throw detail::RenderFailure(
-                        "operator outside 1 to 7 in HAVING",
-                        "the operator code " + std::to_string(code) +
-                            " is none of 1 to 7, the comparisons with a value");
-                if (h.value.IsNull())
-                    throw detail::RenderFailure(
-                        "null in HAVING",
-                        "a null, which no aggregate equals (write the test as a HAVING text)");
-                appendAggregate(o, h.eAggregate, h.column);
-                detail::AppendComparisonByKind(o, h.eOperator, h.value, rendering);
-            },
-            [&](std::size_t i, const HavingEntry& h) {
-                return detail::Place("having condition", i,
-                                     h.isText ? std::string() : shownReference(h.column));
-            });
-    }
-    if (!orderColumns_.empty()) {
-        // MariaDB takes no expression of the alias of an aggregate ("first_due
-        // IS NULL": a reference to a group function): the test of an order
-        // column's nulls then names the select entry's own expression. By
-        // alias, once there is such a test to write.
-        std::unordered_map<std::string_view, const SelectColumnEntry*> computed;
-        bool computedIndexed = false;
-        const auto computedEntry = [&](const ColumnReference& column) -> const SelectColumnEntry* {
-            if (column.table != kNoTable) return nullptr;
-            if (!computedIndexed) {
-                computedIndexed = true;
-                for (const SelectColumnEntry& c : selectColumns_)
-                    if (c.kind != SelectKind::Column && c.alias.size != 0)
-                        computed.try_emplace(texts_.View(c.alias), &c);
+    if (!groupColumns_.empty() || !having_.empty()) {
+        [&]() __attribute__((noinline, cold)) {
+            if (!groupColumns_.empty()) {
+                out.append(kGroupBy);
+                detail::AppendList(out, groupColumns_, kColumnSeparator, "group list",
+                                   appendReference);
             }
-            const auto found = computed.find(texts_.View(column.text));
-            return found == computed.end() ? nullptr : found->second;
-        };
+            if (!having_.empty()) {
+                out.append(kHaving);
+                detail::AppendList(
+                    out, having_, detail::kAnd, "having list",
+                    [&](detail::Writer& o, const HavingEntry& h) {
+                        if (h.isText) {
+                            o.push_back('(');
+                            detail::AppendSlotText(o, h.text.text, h.text.values, rendering);
+                            o.push_back(')');
+                            return;
+                        }
+                        const auto code = static_cast<std::int32_t>(h.eOperator);
+                        if (code < opEqual || code > opLike)
+                            throw detail::RenderFailure(
+                                "operator outside 1 to 7 in HAVING",
+                                "the operator code " + std::to_string(code) +
+                                    " is none of 1 to 7, the comparisons with a value");
+                        if (h.value.IsNull())
+                            throw detail::RenderFailure("null in HAVING",
+                                                        "a null, which no aggregate equals (write "
+                                                        "the test as a HAVING text)");
+                        appendAggregate(o, h.eAggregate, h.column);
+                        detail::AppendComparisonByKind(o, h.eOperator, h.value, rendering);
+                    },
+                    [&](std::size_t i, const HavingEntry& h) {
+                        return detail::Place("having condition", i,
+                                             h.isText ? std::string() : shownReference(h.column));
+                    });
+            }
+        }
+        ();
+    }
+    if (!orderColumns_.empty() && !nullsOrder_) {
         out.append(kOrderBy);
-        detail::AppendList(
-            out, orderColumns_, kColumnSeparator, "order list",
-            [&](detail::Writer& o, const OrderColumnEntry& entry) {
-                const SqlNulls eNulls = entry.eNulls;
-                if (eNulls != nlDefault) {
-                    if (eNulls != nlFirst && eNulls != nlLast)
-                        throw detail::RenderFailure(
-                            "unknown nulls code",
-                            "the nulls code " + std::to_string(eNulls) + " is none of 0 to 2");
-                    // Without NULLS FIRST and LAST: the nulls sort by a test
-                    // of their own first, false before true.
-                    if (!rules.nullsOrder) {
-                        if (const SelectColumnEntry* c = computedEntry(entry.column))
-                            appendExpression(o, *c);
-                        else
-                            appendReference(o, entry.column);
-                        o.append(eNulls == nlLast ? kIsNull : kIsNotNull).append(kColumnSeparator);
-                    }
+        detail::AppendList(out, orderColumns_, kColumnSeparator, "order list",
+                           [&](detail::Writer& o, const OrderColumnEntry& entry) {
+                               appendReference(o, entry.column);
+                               if (entry.eOrder == soAscending)
+                                   o.append(kAscending);
+                               else if (entry.eOrder == soDescending)
+                                   o.append(kDescending);
+                           });
+    } else if (!orderColumns_.empty()) {
+        [&]() __attribute__((noinline, cold)) {
+            // MariaDB takes no expression of the alias of an aggregate ("first_due
+            // IS NULL": a reference to a group function): the test of an order
+            // column's nulls then names the select entry's own expression. By
+            // alias, once there is such a test to write.
+            std::unordered_map<std::string_view, const SelectColumnEntry*> computed;
+            bool computedIndexed = false;
+            const auto computedEntry =
+                [&](const ColumnReference& column) -> const SelectColumnEntry* {
+                if (column.table != kNoTable) return nullptr;
+                if (!computedIndexed) {
+                    computedIndexed = true;
+                    for (const SelectColumnEntry& c : selectColumns_)
+                        if (c.kind != SelectKind::Column && c.alias.size != 0)
+                            computed.try_emplace(texts_.View(c.alias), &c);
                 }
-                appendReference(o, entry.column);
-                if (entry.eOrder == soAscending)
-                    o.append(kAscending);
-                else if (entry.eOrder == soDescending)
-                    o.append(kDescending);
-                if (eNulls != nlDefault && rules.nullsOrder)
-                    o.append(eNulls == nlFirst ? kNullsFirst : kNullsLast);
-            },
-            [&](std::size_t i, const OrderColumnEntry& entry) {
-                return detail::Place("order column", i, shownReference(entry.column));
-            });
+                const auto found = computed.find(texts_.View(column.text));
+                return found == computed.end() ? nullptr : found->second;
+            };
+            out.append(kOrderBy);
+            detail::AppendList(
+                out, orderColumns_, kColumnSeparator, "order list",
+                [&](detail::Writer& o, const OrderColumnEntry& entry) {
+                    const SqlNulls eNulls = entry.eNulls;
+                    if (eNulls != nlDefault) {
+                        if (eNulls != nlFirst && eNulls != nlLast)
+                            throw detail::RenderFailure(
+                                "unknown nulls code",
+                                "the nulls code " + std::to_string(eNulls) + " is none of 0 to 2");
+                        // Without NULLS FIRST and LAST: the nulls sort by a test
+                        // of their own first, false before true.
+                        if (!rules.nullsOrder) {
+                            if (const SelectColumnEntry* c = computedEntry(entry.column))
+                                appendExpression(o, *c);
+                            else
+                                appendReference(o, entry.column);
+                            o.append(eNulls == nlLast ? kIsNull : kIsNotNull)
+                                .append(kColumnSeparator);
+                        }
+                    }
+                    appendReference(o, entry.column);
+                    if (entry.eOrder == soAscending)
+                        o.append(kAscending);
+                    else if (entry.eOrder == soDescending)
+                        o.append(kDescending);
+                    if (eNulls != nlDefault && rules.nullsOrder)
+                        o.append(eNulls == nlFirst ? kNullsFirst : kNullsLast);
+                },
+                [&](std::size_t i, const OrderColumnEntry& entry) {
+                    return detail::Place("order column", i, shownReference(entry.column));
+                });
+        }
+        ();
     }
     if (limit_.set) AppendRowLimit(out, limit_.rows, limit_.offset, rendering);
     out.Finish();

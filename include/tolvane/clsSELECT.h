@@ -545,6 +545,12 @@ class TOLVANE_API clsSELECT {
     std::vector<ColumnReference> groupColumns_;
     std::vector<HavingEntry> having_;
     bool distinct_ = false;
+    // Whether a build has more to do than write names: a select entry that
+    // is an aggregate or a text, a derived table, an order column that says
+    // where its nulls go. Without them it takes the short paths.
+    bool computedSelect_ = false;
+    bool derivedTables_ = false;
+    bool nullsOrder_ = false;
 
     // Bytes the lists add to a statement, counted by the add operations so
     // that a build sizes its buffer without a walk.

@@ -55,7 +55,7 @@ class TextArena {
     // Copies the text in. Throws std::bad_alloc, and stores nothing, when
     // memory runs out or the text is 4 GiB or longer. Inline while the
     // current block has room.
-    Ref Store(std::string_view text) {
+    [[gnu::always_inline]] Ref Store(std::string_view text) {
         if (text.empty()) return {};
         if (blocks_.empty()) {
             if (text.size() <= kOwnBlock - ownUsed_) {
@@ -76,7 +76,7 @@ class TextArena {
         }
         return StoreInNewBlock(text);
     }
-    [[nodiscard]] std::string_view View(Ref ref) const noexcept {
+    [[nodiscard, gnu::always_inline]] std::string_view View(Ref ref) const noexcept {
         if (ref.size == 0) return {};
         const char* block = ref.block == 0 ? own_ : blocks_[ref.block - 1].data.get();
         return {block + ref.offset, ref.size};
