@@ -70,9 +70,10 @@ FUZZ_SECONDS ?= 30
 fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run
 
-# The Debian packages in build-pkg/: libtolvane<soversion>, libtolvane-dev
-# and libtolvane-<engine>-dev for each binding helper, checked with lintian
-# and by installing them into a scratch root and building an outside project
+# The Debian packages in build-pkg/, built with dpkg-buildpackage from
+# debian/: libtolvane<soversion> (and its -dbgsym), libtolvane-dev and
+# libtolvane-<engine>-dev for each binding helper, checked with lintian and
+# by installing them into a scratch root and building an outside project
 # against them (scripts/package).
 package:
 	scripts/install-deps package

@@ -2,7 +2,8 @@
 # the build, the install, the package configuration, the Debian packages and
 # the tests read them from here. A row
 #
-#   tolvane_engine(<name> MODULE <module> PACKAGE <deb> HEADER <header> TITLE <title>)
+#   tolvane_engine(<name> MODULE <module> PACKAGE <deb> HEADER <header> TITLE <title>
+#                  [SUGGESTS <deb relations>])
 #
 # sets, for the engine <name> (appended to TOLVANE_ENGINES):
 #
@@ -18,17 +19,22 @@
 #                                    name and .cpp
 #   TOLVANE_ENGINE_<name>_TITLE      what the helper binds for, in words, for
 #                                    the package descriptions
+#   TOLVANE_ENGINE_<name>_SUGGESTS   optional: the Suggests of
+#                                    libtolvane-<name>-dev, for what a program
+#                                    of the helper needs at run time that
+#                                    nothing links (empty when not given)
 #
 # Plain CMake, so that a script (cmake -P) may include it as well.
 set(TOLVANE_ENGINES)
 macro(tolvane_engine name)
-    cmake_parse_arguments(tolvane_engine "" "MODULE;PACKAGE;HEADER;TITLE" "" ${ARGN})
+    cmake_parse_arguments(tolvane_engine "" "MODULE;PACKAGE;HEADER;TITLE;SUGGESTS" "" ${ARGN})
     foreach(tolvane_engine_field MODULE PACKAGE HEADER TITLE)
         if(NOT tolvane_engine_${tolvane_engine_field})
             message(FATAL_ERROR "tolvane_engine(${name}): no ${tolvane_engine_field}")
         endif()
         set(TOLVANE_ENGINE_${name}_${tolvane_engine_field} "${tolvane_engine_${tolvane_engine_field}}")
     endforeach()
+    set(TOLVANE_ENGINE_${name}_SUGGESTS "${tolvane_engine_SUGGESTS}")
     list(APPEND TOLVANE_ENGINES ${name})
 endmacro()
 
@@ -39,8 +45,11 @@ tolvane_engine(mysql      MODULE libmariadb PACKAGE libmariadb-dev HEADER MysqlB
 # with pkg-config like the others (Debian's qt6-base-dev brings Qt6Sql.pc,
 # which requires Qt6Core), so that the installed helper, tolvane-qt.pc and
 # the package checks need nothing else; a program may still take Qt from
-# find_package(Qt6) beside it, the two naming the same libraries.
-tolvane_engine(qt         MODULE Qt6Sql     PACKAGE qt6-base-dev   HEADER QtSqlBinding.h      TITLE "Qt SQL (Qt 6)")
+# find_package(Qt6) beside it, the two naming the same libraries. Each Qt
+# SQL driver is a plugin of its own package, which Qt loads by name when a
+# connection opens: suggested, since no program links it.
+tolvane_engine(qt         MODULE Qt6Sql     PACKAGE qt6-base-dev   HEADER QtSqlBinding.h      TITLE "Qt SQL (Qt 6)"
+               SUGGESTS "libqt6sql6-sqlite | libqt6sql6-psql | libqt6sql6-mysql")
 
 # tolvane_find_client(<engine> <variable> [<reason variable>])
 #

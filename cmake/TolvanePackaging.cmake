@@ -1,5 +1,6 @@
-# The Debian packages of Tolvane in /usr, which scripts/package (`make
-# package`) builds from the install components (CMakeLists.txt):
+# The Debian packages of Tolvane in /usr, which debian/rules builds from the
+# install components (CMakeLists.txt) and `make package` (scripts/package)
+# checks:
 #
 #   libtolvane<soversion>        component runtime: the shared library under
 #                                its SONAME, what a linked program needs
@@ -15,19 +16,20 @@
 # libtolvane-sqlite-dev is all find_package(Tolvane COMPONENTS sqlite) needs.
 # A new engine row brings its package with it; nothing here names an engine.
 #
-# A script, run by scripts/package:
+# A script:
 #   cmake -DACTION=list -DVERSION=<v> -P TolvanePackaging.cmake
 #       prints one line per package: its name, then its install components
+#       (debian/rules installs each package from them)
 #   cmake -DACTION=engines -DVERSION=<v> -P TolvanePackaging.cmake
 #       prints one line per binding helper, in the order of its packages: the
-#       engine, its header and the Debian package of its client library
-#   cmake -DACTION=control -DVERSION=<v> -DPACKAGE=<name> -DARCH=<arch>
-#         -DINSTALLED_SIZE=<KiB> -DSHLIBS=<dpkg-shlibdeps' Depends>
-#         -DOUT=<file> -P TolvanePackaging.cmake
-#       writes the package's DEBIAN/control
-#   SOURCE_DATE_EPOCH=<time> cmake -DACTION=changelog -DVERSION=<v> -DOUT=<file>
-#         -P TolvanePackaging.cmake
-#       writes the Debian changelog of every package
+#       engine, its header, the Debian package of its client library and,
+#       to the end of the line, the package's Suggests (often none)
+#   cmake -DACTION=debian-control -DVERSION=<v> -DOUT=<file> -P TolvanePackaging.cmake
+#       writes debian/control: the source package and every binary package
+#       above, with the client libraries as build dependencies. The file is
+#       kept in the repository, since dpkg-buildpackage reads it before
+#       anything runs; debian/rules writes it again into the build tree and
+#       fails when the two differ.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/TolvaneEngines.cmake)
 
@@ -44,6 +46,8 @@ endif()
 set(runtime libtolvane${soversion})
 
 set(maintainer "The Tolvane authors <maintainers@tolvane.invalid>")
+# Debian policy of the release the packages are built on (Debian 12).
+set(standards_version 4.6.2)
 
 # Each package's long description is a list of paragraphs, wrapped below.
 set(about
@@ -56,7 +60,8 @@ connect to a database.")
 set(packages ${runtime} libtolvane-dev)
 set(package_${runtime}_components runtime)
 set(package_${runtime}_section libs)
-set(package_${runtime}_depends)
+# dh_shlibdeps fills in what the library links (libc6, libstdc++6, libgcc-s1).
+set(package_${runtime}_depends "\${shlibs:Depends}")
 set(package_${runtime}_summary "C++20 builders of exact SQL statement text (shared library)")
 set(package_${runtime}_text ${about}
     "This package holds the shared library libtolvane.so.${soversion}, which a \
@@ -64,7 +69,8 @@ program linked against Tolvane needs to run.")
 
 set(package_libtolvane-dev_components dev)
 set(package_libtolvane-dev_section libdevel)
-set(package_libtolvane-dev_depends "${runtime} (= ${VERSION})")
+set(package_libtolvane-dev_depends "${runtime} (= \${binary:Version})")
+set(package_libtolvane-dev_suggests "cmake (>= 3.25)" pkg-config)
 set(package_libtolvane-dev_summary "C++20 builders of exact SQL statement text (development files)")
 set(package_libtolvane-dev_text ${about}
     "This package holds the headers (/usr/include/tolvane), the static library, \
@@ -72,14 +78,20 @@ the link to the shared one, the CMake package (find_package(Tolvane)) and the \
 pkg-config file tolvane.pc. The parameter-binding helpers are in the packages \
 libtolvane-<engine>-dev.")
 
+set(build_depends "debhelper-compat (= 13)" "cmake (>= 3.25)" pkg-config)
 foreach(engine IN LISTS TOLVANE_ENGINES)
     set(name libtolvane-${engine}-dev)
     set(title "${TOLVANE_ENGINE_${engine}_TITLE}")
     list(APPEND packages ${name})
+    list(APPEND build_depends ${TOLVANE_ENGINE_${engine}_PACKAGE})
     set(package_${name}_components ${engine})
     set(package_${name}_section libdevel)
     set(package_${name}_depends
-        "libtolvane-dev (= ${VERSION}), ${TOLVANE_ENGINE_${engine}_PACKAGE}")
+        "libtolvane-dev (= \${binary:Version})" ${TOLVANE_ENGINE_${engine}_PACKAGE})
+    set(package_${name}_suggests "cmake (>= 3.25)" pkg-config)
+    if(TOLVANE_ENGINE_${engine}_SUGGESTS)
+        list(APPEND package_${name}_suggests "${TOLVANE_ENGINE_${engine}_SUGGESTS}")
+    endif()
     set(package_${name}_summary "Tolvane parameter binding for ${title}")
     set(package_${name}_text ${about}
         "This package holds the binding helper Tolvane::${engine}, a static library \
@@ -88,6 +100,7 @@ with its header <tolvane/${TOLVANE_ENGINE_${engine}_HEADER}>, its CMake \
 component (find_package(Tolvane COMPONENTS ${engine})) and the pkg-config file \
 tolvane-${engine}.pc.")
 endforeach()
+list(REMOVE_DUPLICATES build_depends)
 
 # tolvane_wrap(<variable> <paragraph>...): the paragraphs as a Debian long
 # description, lines of at most 72 columns after the blank that starts each,
@@ -118,6 +131,15 @@ function(tolvane_wrap variable)
     set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
+# tolvane_relations(<variable> <relation>...): a field's relations, one per
+# line after the first, as wrap-and-sort writes them.
+function(tolvane_relations variable field)
+    string(LENGTH "${field}: " indent)
+    string(REPEAT " " ${indent} indent)
+    list(JOIN ARGN ",\n${indent}" text)
+    set(${variable} "${field}: ${text}" PARENT_SCOPE)
+endfunction()
+
 if(ACTION STREQUAL "list")
     foreach(package IN LISTS packages)
         list(JOIN package_${package}_components " " components)
@@ -127,53 +149,43 @@ if(ACTION STREQUAL "list")
 elseif(ACTION STREQUAL "engines")
     foreach(engine IN LISTS TOLVANE_ENGINES)
         execute_process(COMMAND ${CMAKE_COMMAND} -E echo
-            "${engine} ${TOLVANE_ENGINE_${engine}_HEADER} ${TOLVANE_ENGINE_${engine}_PACKAGE}")
+            "${engine} ${TOLVANE_ENGINE_${engine}_HEADER} ${TOLVANE_ENGINE_${engine}_PACKAGE} ${TOLVANE_ENGINE_${engine}_SUGGESTS}")
     endforeach()
-elseif(ACTION STREQUAL "control")
-    foreach(required PACKAGE ARCH INSTALLED_SIZE OUT)
-        if(NOT DEFINED ${required})
-            message(FATAL_ERROR "ACTION=control needs -D${required}=...")
-        endif()
-    endforeach()
-    if(NOT PACKAGE IN_LIST packages)
-        message(FATAL_ERROR "no package ${PACKAGE}; there are: ${packages}")
+elseif(ACTION STREQUAL "debian-control")
+    if(NOT DEFINED OUT)
+        message(FATAL_ERROR "ACTION=debian-control needs -DOUT=...")
     endif()
-    set(depends ${SHLIBS} ${package_${PACKAGE}_depends})
-    list(JOIN depends ", " depends)
-    tolvane_wrap(text ${package_${PACKAGE}_text})
+    tolvane_relations(build_depends_field Build-Depends ${build_depends})
     set(control
-        "Package: ${PACKAGE}"
+        "# Written by cmake/TolvanePackaging.cmake from cmake/TolvaneEngines.cmake,"
+        "# one libtolvane-<engine>-dev per engine row. debian/rules fails the build"
+        "# when this file is not what the script writes. After a change to either:"
+        "#   cmake -DACTION=debian-control -DVERSION=${VERSION} -DOUT=debian/control -P cmake/TolvanePackaging.cmake"
         "Source: tolvane"
-        "Version: ${VERSION}"
-        "Architecture: ${ARCH}"
-        "Multi-Arch: same"
-        "Maintainer: ${maintainer}"
-        "Installed-Size: ${INSTALLED_SIZE}")
-    if(depends)
-        list(APPEND control "Depends: ${depends}")
-    endif()
-    if(package_${PACKAGE}_section STREQUAL "libdevel")
-        list(APPEND control "Suggests: cmake (>= 3.25), pkg-config")
-    endif()
-    list(APPEND control
-        "Section: ${package_${PACKAGE}_section}"
+        "Section: libs"
         "Priority: optional"
-        "Description: ${package_${PACKAGE}_summary}${text}")
+        "Maintainer: ${maintainer}"
+        "${build_depends_field}"
+        "Standards-Version: ${standards_version}"
+        "Rules-Requires-Root: no")
+    foreach(package IN LISTS packages)
+        tolvane_relations(depends Depends ${package_${package}_depends} "\${misc:Depends}")
+        tolvane_wrap(text ${package_${package}_text})
+        list(APPEND control
+            ""
+            "Package: ${package}"
+            "Section: ${package_${package}_section}"
+            "Architecture: any"
+            "Multi-Arch: same"
+            "${depends}")
+        if(package_${package}_suggests)
+            tolvane_relations(suggests Suggests ${package_${package}_suggests})
+            list(APPEND control "${suggests}")
+        endif()
+        list(APPEND control "Description: ${package_${package}_summary}${text}")
+    endforeach()
     list(JOIN control "\n" control)
     file(WRITE ${OUT} "${control}\n")
-elseif(ACTION STREQUAL "changelog")
-    # A native package's changelog.gz is a Debian changelog: one entry for
-    # this version, pointing to the project's CHANGELOG.md. Its date is
-    # SOURCE_DATE_EPOCH's (string(TIMESTAMP) reads it), so that the packages
-    # do not change with the time they are built at.
-    if(NOT DEFINED OUT OR NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-        message(FATAL_ERROR "ACTION=changelog needs -DOUT=... and SOURCE_DATE_EPOCH")
-    endif()
-    string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-    file(WRITE ${OUT}
-        "tolvane (${VERSION}) unstable; urgency=medium\n\n"
-        "  * Tolvane ${VERSION}: CHANGELOG.md.gz beside this file tells what changed.\n\n"
-        " -- ${maintainer}  ${date}\n")
 else()
-    message(FATAL_ERROR "ACTION is list, engines, control or changelog, not '${ACTION}'")
+    message(FATAL_ERROR "ACTION is list, engines or debian-control, not '${ACTION}'")
 endif()

@@ -10,9 +10,10 @@
 # and
 #   consumer.bindings                which helpers a configure builds, and what
 #                                    it says (bindings.cmake)
-#   package.deb                      `make package`'s Debian packages, built,
-#                                    inspected, installed into a scratch root
-#                                    and built against (scripts/package).
+#   package.deb                      `make package`'s Debian packages, built
+#                                    with dpkg-buildpackage, inspected,
+#                                    installed into a scratch root and built
+#                                    against (scripts/package).
 # All are labelled package.
 # The binding helpers built here are expected in the installation, and used,
 # too; a subproject is asked for the first of them alone.
@@ -64,9 +65,10 @@ add_test(NAME consumer.bindings
             -P ${consumer_dir}/bindings.cmake)
 set_tests_properties(consumer.bindings PROPERTIES TIMEOUT 300 LABELS package)
 
-find_program(TOLVANE_DPKG_DEB dpkg-deb)
-find_program(TOLVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(TOLVANE_DPKG_DEB AND TOLVANE_DPKG_SHLIBDEPS)
+# Built with debhelper (debian/rules), which scripts/install-deps installs.
+find_program(TOLVANE_DPKG_BUILDPACKAGE dpkg-buildpackage)
+find_program(TOLVANE_DH dh)
+if(TOLVANE_DPKG_BUILDPACKAGE AND TOLVANE_DH)
     add_test(NAME package.deb
         COMMAND ${PROJECT_SOURCE_DIR}/scripts/package ${CMAKE_CURRENT_BINARY_DIR}/package
                 -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
