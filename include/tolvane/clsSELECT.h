@@ -366,8 +366,8 @@ class TOLVANE_API clsSELECT {
     // literal of the build's dialect (or as a placeholder with parameters);
     // "{{" and "}}" are braces. A value is written by its kind: a text as
     // dtString (an empty one as '', or a Text parameter ""), a number as
-    // dtNumber, a date or date-time as dtDate, a boolean as dtBoolean, a null
-    // as NULL (never a parameter):
+    // dtNumber, a date as dtDate, a date-time with its time of day, a boolean
+    // as dtBoolean, a null as NULL (never a parameter):
     //   AddConditionText("title LIKE {} OR notes LIKE {}", {"%tea%", "%tea%"})
     //   -> "... WHERE (title LIKE '%tea%' OR notes LIKE '%tea%')"
     // Slots are read everywhere, inside quotes too, and a slot inside the
