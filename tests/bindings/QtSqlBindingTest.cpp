@@ -550,10 +550,10 @@ TEST_F(QtRunOnSqlite, AThrowingOnRowLeavesTheQueryUsable) {
     ASSERT_TRUE(Exec(db(), "INSERT INTO t(v) VALUES(1), (2), (3)").ok);
     QSqlQuery query(db());
     int rows = 0;
-    EXPECT_THROW(qt::Run(query, Sql("SELECT v FROM t ORDER BY v"),
-                         [&](const QSqlRecord&) {
-                             if (++rows == 2) throw std::runtime_error("enough");
-                         }),
+    EXPECT_THROW((void)qt::Run(query, Sql("SELECT v FROM t ORDER BY v"),
+                               [&](const QSqlRecord&) {
+                                   if (++rows == 2) throw std::runtime_error("enough");
+                               }),
                  std::runtime_error);
     EXPECT_EQ(rows, 2);
     EXPECT_FALSE(query.isActive());
