@@ -1,7 +1,9 @@
 // Runs a statement built with parameters on MySQL or MariaDB: the MYSQL_BIND
 // array that mysql_stmt_bind_param of the client library (libmariadb) takes
-// for the values of a SqlStatement, and one call that runs a statement and
-// reads its rows (Run).
+// for the values of a SqlStatement, one call that runs a statement and
+// reads its rows (Run), and a Transaction guard and RunInTransaction, which
+// runs a piece of work in a transaction again after a deadlock or a lock
+// wait timeout.
 //
 //   const SqlStatement st = sel.BuildSELECTWithParameters(SqlDialect::MySQL);
 //   MYSQL_STMT* stmt = mysql_stmt_init(conn);

@@ -1,8 +1,10 @@
 // Runs a statement built with parameters on PostgreSQL through libpq: the
 // arrays that PQexecParams, PQprepare, PQexecPrepared and PQsendQueryParams
 // take for a SqlStatement, one call that sends it (ExecParams), one that
-// runs it and reads its rows (Run), and a StatementCache whose Run keeps
-// each statement prepared on the server for the next build of its text.
+// runs it and reads its rows (Run), a StatementCache whose Run keeps
+// each statement prepared on the server for the next build of its text, and
+// a Transaction guard and RunInTransaction, which runs a piece of work in a
+// transaction block again after a serialization failure or a deadlock.
 //
 //   clsSELECT sel;
 //   sel.AddTable("people");

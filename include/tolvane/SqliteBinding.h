@@ -28,6 +28,10 @@
 //   tolvane::sqlite::StatementCache cache(db, 32);
 //   const RunResult r = cache.Run(st, [&](const Row& row) { ... });
 //
+// A Transaction guards a transaction of db, and RunInTransaction runs a
+// piece of work in one, again when SQLite reports the database busy (see
+// the end of this file).
+//
 // Errors, the same for every binding helper: no helper throws for what a
 // statement holds (only std::bad_alloc, when memory runs out). Each reports a
 // failure the way its client library does: tolvane::sqlite with a result
