@@ -12,7 +12,7 @@
 //   QString why;
 //   if (tolvane::qt::Prepare(query, st, &why) && query.exec())
 //       while (query.next()) ...
-//   else ...                                   // why, or query.lastError()
+//   else ...                                   // query.lastError(), or why
 //
 // Prepare only prepares and binds; it never executes. Run does all of it in
 // one call:
@@ -29,6 +29,17 @@
 // reports on a whole statement, returns a RunResult. ToSqlValue, which
 // converts a value a caller holds, throws SqlRenderError for a value it has
 // no SqlValue for.
+//
+// In Qt's terms as well: whatever Prepare or Run refuses, the query's
+// lastError() holds it, so that a program that reads only Qt's errors sees
+// every refusal. A refusal of the helper's own is a QSqlError whose
+// driverText(), and so text(), is the reason, with no databaseText(), of
+// type StatementError (ConnectionError for a query whose database is not
+// open); what the driver refuses keeps the driver's own QSqlError. QSqlQuery
+// has no function that sets its error: the helper sets it on the query's
+// own result (QSqlQuery::result()) with QSqlResult::setLastError, the
+// function through which every driver reports its errors. A query that has
+// no database at all (QSqlQuery()) keeps Qt's "Driver not loaded".
 //
 // Like the QtSql classes it takes, this needs a QCoreApplication (or a
 // QGuiApplication or QApplication) for the driver plugins to load; no GUI.
@@ -68,6 +79,9 @@ TOLVANE_API std::optional<SqlDialect> DialectOf(const QSqlDatabase& db);
 //              (correctly rounded,                       QString, an exact
 //              infinite beyond)                          decimal
 //   Date       QString yyyy-mm-dd   QDate                QDate (MYSQL_TIME)
+//   DateTime   QString yyyy-mm-dd   QString yyyy-mm-dd   QDateTime (MYSQL_TIME
+//              hh:mm:ss             hh:mm:ss             DATETIME) of exactly
+//                                                        these fields
 //   Boolean    bool (integer 1, 0)  bool (TRUE, FALSE)   bool (integer 1, 0)
 //
 // A Number is never a double where its literal is an exact decimal, so no
@@ -75,6 +89,14 @@ TOLVANE_API std::optional<SqlDialect> DialectOf(const QSqlDatabase& db);
 // MySQL, where a DECIMAL column compares it exactly. Texts go as QStrings,
 // converted from UTF-8 character for character, and are copied: the
 // SqlStatement may be destroyed or changed after the call.
+//
+// A DateTime is a wall-clock time, as its literal is, and stays one on
+// every engine whatever time zone the program and the session are in. QPSQL
+// writes a QDateTime as an instant in UTC, which the server would move into
+// the session's time zone, so a DateTime goes as its text, which the server
+// reads as it reads the literal: as the type of its placeholder (a
+// timestamp column holds that time, a timestamptz one that local time of
+// the session).
 //
 // What a driver reads differently from the literal, because of how it
 // sends a value:
@@ -155,7 +177,9 @@ TOLVANE_API std::optional<SqlDialect> DialectOf(const QSqlDatabase& db);
 //                            decimal", "... a Boolean whose text is neither 1
 //                            nor 0", "... a Date whose text is not
 //                            yyyy-mm-dd", "... a Date that is no day of the
-//                            years 1 to 9999", "parameter 3 has a type
+//                            years 1 to 9999", "... a DateTime whose text is
+//                            not yyyy-mm-dd hh:mm:ss", "... a DateTime whose
+//                            time is no time of day", "parameter 3 has a type
 //                            outside Text, Number, Date and Boolean (9)"
 //   the session              QPSQL quotes a text by the
 //                            standard_conforming_strings it found when the
@@ -174,8 +198,11 @@ TOLVANE_API std::optional<SqlDialect> DialectOf(const QSqlDatabase& db);
 //                            syntax error, an unknown column)
 // A refusal of Prepare's own leaves the query cleared (QSqlQuery::clear,
 // keeping its forward-only and numerical precision settings), so that no
-// earlier statement or value of it runs by mistake; after the driver's
-// refusal the query keeps its lastError().
+// earlier statement or value of it runs by mistake, with the refusal as its
+// lastError() (see the top of this file); after the driver's refusal the
+// query keeps the driver's lastError(). A text that is not UTF-8 is found as
+// QStringDecoder decodes it; the offset is that of the first byte that
+// starts no well-formed sequence.
 TOLVANE_API bool Prepare(QSqlQuery& query, const SqlStatement& statement, QString* why = nullptr);
 
 // The SqlValue of a value a query gives or a caller holds, for the typed
@@ -192,12 +219,17 @@ TOLVANE_API bool Prepare(QSqlQuery& query, const SqlStatement& statement, QStrin
 //                                   text: 0.1f is 0.1, not 0.10000000149
 //   bool                            a boolean
 //   QDate                           a date
-//   QDateTime                       a date with a time of day, in local time
-//                                   (toLocalTime), milliseconds dropped
-// Throws SqlRenderError naming the type for anything else, a QTime or a
-// signed char or unsigned char (as often a number as a character, which
-// SqlValue takes neither as), and for an invalid QDate or QDateTime
-// (valid but not null) and a date beyond SqlValue's years (-32767 to 32767).
+//   QDateTime                       a date-time (std::chrono::local_seconds):
+//                                   its date and time of day in local time
+//                                   (toLocalTime), to the second, its
+//                                   milliseconds dropped; bound again, it is
+//                                   the same wall-clock time on every engine
+// Throws SqlRenderError naming the type for anything else: a QTime (a time
+// of day on no day, which no SqlValue holds: "ToSqlValue: a QVariant of type
+// QTime has no SqlValue"), a signed char or unsigned char (as often a number
+// as a character, which SqlValue takes neither as); and for an invalid QDate
+// or QDateTime (valid but not null) and a date beyond SqlValue's years
+// (-32767 to 32767).
 TOLVANE_API SqlValue ToSqlValue(const QVariant& value);
 
 // Runs one statement: Prepare, QSqlQuery::exec, every row to onRow (when
@@ -212,7 +244,8 @@ TOLVANE_API SqlValue ToSqlValue(const QVariant& value);
 // The RunResult (see RunResult.h):
 //   error         "" on success; else every reason of Prepare, which runs
 //                 nothing, or the driver's message for this statement, on one
-//                 line: of exec, or of fetching a row. QMYSQL binds a result
+//                 line: of exec, or of fetching a row (query.lastError() holds
+//                 each of them too). QMYSQL binds a result
 //                 column by the length the server announced when it prepared
 //                 the statement, before the values: a longer value computed
 //                 from a parameter (SELECT ?, CONCAT(?, ...)) fails to fetch,

@@ -2,6 +2,7 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
+#include <QtCore/QStringDecoder>
 #include <QtCore/QTime>
 #include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
@@ -48,84 +49,33 @@ std::string Upper(std::string_view s) {
 
 // ---- Texts --------------------------------------------------------------------
 
-// The offset of the first byte of s that does not belong to a well-formed
-// UTF-8 sequence (no overlong form, no surrogate, nothing above U+10FFFF), or
-// npos when there is none. QString::fromUtf8 replaces such bytes.
-std::size_t FirstInvalidUtf8(std::string_view s) noexcept {
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = Byte(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;  // the range of the second byte
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c == 0xE0) {
-            length = 3;
-            low = 0xA0;
-        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-            length = 3;
-        } else if (c == 0xED) {
-            length = 3;
-            high = 0x9F;
-        } else if (c == 0xF0) {
-            length = 4;
-            low = 0x90;
-        } else if (c >= 0xF1 && c <= 0xF3) {
-            length = 4;
-        } else if (c == 0xF4) {
-            length = 4;
-            high = 0x8F;
-        } else {
-            return i;
-        }
-        if (n - i < length || Byte(s[i + 1]) < low || Byte(s[i + 1]) > high) return i;
-        for (std::size_t k = 2; k < length; ++k)
-            if ((Byte(s[i + k]) & 0xC0) != 0x80) return i;
-        i += length;
-    }
-    return std::string_view::npos;
-}
-
-// The QString of a well-formed UTF-8 text, every character kept: unlike
-// QString::fromUtf8, which drops a byte order mark at the start.
-QString FromUtf8(std::string_view s) {
-    QString out(static_cast<qsizetype>(s.size()), Qt::Uninitialized);
-    QChar* const begin = out.data();
-    QChar* d = begin;
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = Byte(s[i]);
-        char32_t cp = 0;
-        std::size_t length = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if (c < 0xE0) {
-            cp = c & 0x1Fu;
-            length = 2;
-        } else if (c < 0xF0) {
-            cp = c & 0x0Fu;
-            length = 3;
-        } else {
-            cp = c & 0x07u;
-            length = 4;
-        }
-        for (std::size_t k = 1; k < length; ++k)
-            cp = (cp << 6) | (Byte(s[i + k]) & 0x3Fu);
-        i += length;
-        if (cp >= 0x10000) {
-            *d++ = QChar(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            *d++ = QChar(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            *d++ = QChar(static_cast<char16_t>(cp));
-        }
-    }
-    out.resize(d - begin);
-    return out;
+// Decodes a UTF-8 text into `out`, every character kept: a byte order mark
+// at the start too (ConvertInitialBom), which QString::fromUtf8 drops.
+// False when the text is not well-formed UTF-8 (an overlong form, a
+// surrogate, a code point above U+10FFFF, a sequence cut short, at the end
+// too), whose bytes QString would replace with U+FFFD; `invalidAt` is then
+// the offset of the first byte that belongs to no well-formed sequence.
+bool DecodeUtf8(std::string_view s, QString& out, std::size_t& invalidAt) {
+    // Stateless: the text is whole, so a sequence cut short at its end is an
+    // error rather than state kept for more bytes.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    out = decoder.decode(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
+    if (!decoder.hasError()) return true;
+    // The decoder tells no offset. Up to the first ill-formed sequence its
+    // output encodes back to the same bytes, and there it holds U+FFFD
+    // (EF BF BD), which the text does not: the first byte that differs lies
+    // within that replacement character, whose first byte is the offset.
+    const QByteArray encoded = out.toUtf8();
+    const std::string_view back(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    const std::size_t n = std::min(s.size(), back.size());
+    std::size_t at = 0;
+    while (at < n && s[at] == back[at])
+        ++at;
+    while (at > 0 && at < back.size() && (Byte(back[at]) & 0xC0) == 0x80)
+        --at;
+    invalidAt = at;
+    return false;
 }
 
 std::string ToStd(const QString& s) {
@@ -693,14 +643,18 @@ double SqliteReal(std::string_view s) {
     return x;
 }
 
-// The day of a Date parameter's "yyyy-mm-dd", years 1 to 9999; false with
-// what follows "parameter <n> " in the reason.
+// The day and time of a Date's "yyyy-mm-dd" or a DateTime's "yyyy-mm-dd
+// hh:mm:ss", years 1 to 9999; false with what follows "parameter <n> " in
+// the reason. In UTC, which has every time of every day: QMYSQL sends the
+// QDateTime's own date and time fields (MYSQL_TIME), and a local time that a
+// change to summer time skips would be moved by an hour.
 bool ReadDay(std::string_view s, bool withTime, QDateTime& at, const char*& why) {
     detail::DateFields f;
     if (!detail::ReadDateText(s, withTime, f, why)) return false;
     at = QDateTime(
         QDate(f.year, static_cast<int>(f.month), static_cast<int>(f.day)),
-        QTime(static_cast<int>(f.hour), static_cast<int>(f.minute), static_cast<int>(f.second)));
+        QTime(static_cast<int>(f.hour), static_cast<int>(f.minute), static_cast<int>(f.second)),
+        Qt::UTC);
     return true;
 }
 
@@ -708,8 +662,9 @@ bool ReadDay(std::string_view s, bool withTime, QDateTime& at, const char*& why)
 // with what follows "parameter <n>" in the reason.
 bool ToVariant(const SqlParameter& p, Engine engine, QVariant& value, std::string& why) {
     switch (p.type) {
-        case SqlParameter::Type::Text:
-            if (const std::size_t at = FirstInvalidUtf8(p.text); at != std::string::npos) {
+        case SqlParameter::Type::Text: {
+            QString text;
+            if (std::size_t at = 0; !DecodeUtf8(p.text, text, at)) {
                 why = " is a Text that is not valid UTF-8 (at offset " + std::to_string(at) + ")";
                 return false;
             }
@@ -729,8 +684,9 @@ bool ToVariant(const SqlParameter& p, Engine engine, QVariant& value, std::strin
                 why = " holds a NUL byte, which the QPSQL driver cannot send";
                 return false;
             }
-            value = FromUtf8(p.text);
+            value = text;
             return true;
+        }
         case SqlParameter::Type::Number: {
             if (!IsPlainDecimal(p.text)) {
                 why = " is a Number whose text is no plain decimal";
@@ -757,7 +713,12 @@ bool ToVariant(const SqlParameter& p, Engine engine, QVariant& value, std::strin
                 why = std::string(" ") + reason;
                 return false;
             }
-            if (engine == Engine::SQLite)
+            // QPSQL writes a QDateTime as an instant in UTC (TIMESTAMP WITH
+            // TIME ZONE '...Z'), which the server reads back in the session's
+            // time zone: a timestamp column would hold the time moved by the
+            // session's offset from this program's. The text is the literal
+            // the dialect writes, typed as the placeholder where it stands.
+            if (engine == Engine::SQLite || (engine == Engine::PostgreSQL && withTime))
                 value = QString::fromLatin1(p.text.data(), static_cast<qsizetype>(p.text.size()));
             else if (withTime)
                 value = at;
@@ -799,6 +760,28 @@ struct Prepared {
     QString text;
 };
 
+// QSqlQuery has no way to set its lastError(); the driver's result sets it
+// with QSqlResult::setLastError, which is protected. A class derived from
+// QSqlResult may name that function, and the pointer to it calls it on the
+// query's own result (QSqlQuery::result(), which the query owns and does not
+// share with another query once Clear has given it a new one).
+struct ResultErrors : QSqlResult {
+    static void Set(const QSqlQuery& query, const QSqlError& error) {
+        const QSqlResult* const result = query.result();
+        if (result == nullptr) return;
+        void (QSqlResult::*const set)(const QSqlError&) = &ResultErrors::setLastError;
+        (const_cast<QSqlResult*>(result)->*set)(error);
+    }
+};
+
+// A refusal of the helper's own as the query's lastError(): the reason is
+// the error's driverText() and so its text(). ConnectionError for a query
+// without an open database, as Qt's drivers report one; StatementError for
+// everything about the statement.
+void SetRefusal(const QSqlQuery& query, const std::string& why, QSqlError::ErrorType type) {
+    ResultErrors::Set(query, QSqlError(QString::fromStdString(why), QString(), type));
+}
+
 // Leaves the query without a statement or values, its settings kept.
 void Clear(QSqlQuery& query) {
     // QSqlQuery::clear makes a new result of the driver; without one there
@@ -815,9 +798,11 @@ void Clear(QSqlQuery& query) {
 // it is.
 bool PrepareQuery(QSqlQuery& query, const SqlStatement& statement, bool run, std::string& why,
                   Prepared& prepared) {
+    QSqlError::ErrorType type = QSqlError::StatementError;
     const auto refuse = [&](std::string reason) {
         why = std::move(reason);
         Clear(query);
+        SetRefusal(query, why, type);
         return false;
     };
     const std::string& text = statement.text;
@@ -826,12 +811,16 @@ bool PrepareQuery(QSqlQuery& query, const SqlStatement& statement, bool run, std
         return refuse(statement.error.empty() ? "the statement is empty (its build failed)"
                                               : statement.error);
     const QSqlDriver* driver = query.driver();
-    if (driver == nullptr || !driver->isOpen()) return refuse("the query's database is not open");
+    if (driver == nullptr || !driver->isOpen()) {
+        type = QSqlError::ConnectionError;
+        return refuse("the query's database is not open");
+    }
     Engine engine = Engine::SQLite;
     if (!EngineOf(*driver, engine))
         return refuse(std::string("the query's driver (") + driver->metaObject()->className() +
                       ") is none of QSQLITE, QPSQL, QMYSQL and QMARIADB");
-    if (const std::size_t at = FirstInvalidUtf8(text); at != std::string::npos)
+    QString qtText;
+    if (std::size_t at = 0; !DecodeUtf8(text, qtText, at))
         return refuse("the statement text is not valid UTF-8 (at offset " + std::to_string(at) +
                       ")");
     // SQLite reads a text up to its first NUL, libpq sends one up to it.
@@ -880,10 +869,10 @@ bool PrepareQuery(QSqlQuery& query, const SqlStatement& statement, bool run, std
     prepared.doUpdate = placeholders.doUpdate;
     prepared.direct = direct;
     if (direct) {
-        prepared.text = FromUtf8(text);
+        prepared.text = std::move(qtText);
         return true;
     }
-    if (!query.prepare(FromUtf8(text))) {
+    if (!query.prepare(qtText)) {
         why = DriverMessage(query.lastError(), engine);
         return false;
     }
@@ -1001,9 +990,11 @@ RunResult Run(QSqlQuery& query, const SqlStatement& statement,
     // row: then only a rowid other than the one before tells an insert.
     QVariant rowidBefore;
     const bool compareRowid = prepared.engine == Engine::SQLite && inserts && prepared.doUpdate;
-    if (compareRowid &&
-        !AskSession(query, Engine::SQLite, "SELECT last_insert_rowid()", rowidBefore, result.error))
+    if (compareRowid && !AskSession(query, Engine::SQLite, "SELECT last_insert_rowid()",
+                                    rowidBefore, result.error)) {
+        SetRefusal(query, result.error, QSqlError::StatementError);
         return result;
+    }
     if (!(prepared.direct ? query.exec(prepared.text) : query.exec())) {
         result.error = DriverMessage(query.lastError(), prepared.engine);
         return result;

@@ -409,6 +409,117 @@ TEST_F(QtOnSqlite, RefusesWithItsReasonAndLeavesNothingBound) {
     }
 }
 
+// The offset in a reason is that of the first byte that starts no
+// well-formed UTF-8 sequence: the lead byte of a sequence cut short or gone
+// wrong, or a byte that can start none.
+TEST_F(QtOnSqlite, NamesTheFirstByteThatIsNoUtf8) {
+    struct Case {
+        std::string text;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {"ok\xC3", 2},      // cut short at the end
+        {"ab\xEF\xBF", 2},  // the start of U+FFFx, cut short
+        {"ab\xEF\xBF"
+         "x",
+         2},
+        {"\xEF\xBF\xBD\xFF", 3},              // a U+FFFD of the text's own first
+        {"\xEF\xBF\xBD\xEF\xBF", 3},          // then the start of another, cut short
+        {"a\xF0\x9F\x8E", 1},                 // four bytes, the last missing
+        {"\xC3\xA9\x80", 2},                  // a continuation byte alone
+        {"\xC1\xBF", 0},                      // overlong, two bytes
+        {"\xE0\x80\xAF", 0},                  // overlong, three bytes
+        {"\xF8\x88\x80\x80\x80", 0},          // five bytes
+        {"\xF4\x90\x80\x80", 0},              // beyond U+10FFFF
+        {"\xF0\x9F\x8E\x89\xED\xB0\x80", 4},  // a low surrogate after an emoji
+    };
+    QSqlQuery query(db());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Printable(c.text));
+        QString why;
+        EXPECT_FALSE(qt::Prepare(query, Sql("SELECT ?", {{Type::Text, c.text}}), &why));
+        EXPECT_EQ(Std(why), "parameter 1 is a Text that is not valid UTF-8 (at offset " +
+                                std::to_string(c.offset) + ")");
+        EXPECT_FALSE(qt::Prepare(query, Sql("SELECT '" + c.text + "'"), &why));
+        EXPECT_EQ(Std(why), "the statement text is not valid UTF-8 (at offset " +
+                                std::to_string(c.offset + 8) + ")");
+    }
+}
+
+// Every refusal of the helper's own is the query's lastError() too, a
+// StatementError whose text is the reason, so that a program reading only
+// Qt's errors sees it; the next statement that prepares clears it.
+TEST_F(QtOnSqlite, ARefusalIsTheQuerysLastError) {
+    clsSELECT failing;
+    failing.AddTable("t");
+    failing.AddSelectColumn("id");
+    failing.AddConditionColumn("id", opEqual, "abc", dtNumber);
+    const SqlStatement failed = failing.BuildSELECTWithParameters(SqlDialect::SQLite);
+    ASSERT_NE(failed.error, "");
+    const SqlParameter one{Type::Number, "1"};
+    struct Case {
+        const char* name;
+        SqlStatement st;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a failed build", failed, failed.error},
+        {"a text that goes on", Sql("SELECT 1; DROP TABLE t"),
+         "the text goes on after its first statement"},
+        {"counts that differ", Sql("SELECT ?, ?", {one}), "1 parameter for 2 placeholders"},
+        {"a text that is no UTF-8", Sql("SELECT 'caf\xE9'"),
+         "the statement text is not valid UTF-8 (at offset 11)"},
+        {"a Text that is no UTF-8", Sql("SELECT ?", {{Type::Text, "ab\xE2\x82"}}),
+         "parameter 1 is a Text that is not valid UTF-8 (at offset 2)"},
+        {":name", Sql("SELECT :a", {one}),
+         "Qt reads :a in the text as a named placeholder, which Prepare does not bind"},
+    };
+    QSqlQuery query(db());
+    // An error of the driver's before, which the refusal replaces.
+    ASSERT_FALSE(query.exec("SELEC 1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString why;
+        EXPECT_FALSE(qt::Prepare(query, c.st, &why));
+        const QSqlError error = query.lastError();
+        EXPECT_EQ(error.type(), QSqlError::StatementError);
+        EXPECT_EQ(Std(error.text()), c.why);
+        EXPECT_EQ(error.driverText(), why);
+        EXPECT_EQ(error.databaseText(), QString());
+
+        const RunResult r = qt::Run(query, c.st);
+        EXPECT_EQ(r.error, c.why);
+        EXPECT_EQ(Std(query.lastError().text()), c.why);
+        EXPECT_EQ(query.lastError().type(), QSqlError::StatementError);
+
+        ASSERT_TRUE(qt::Prepare(query, Sql("SELECT ?", {one})));
+        EXPECT_FALSE(query.lastError().isValid()) << Std(query.lastError().text());
+    }
+    // The refusal is this query's alone: another on the same connection
+    // keeps its own state.
+    QSqlQuery other(db());
+    EXPECT_FALSE(qt::Prepare(query, Sql("")));
+    EXPECT_FALSE(other.lastError().isValid());
+    EXPECT_TRUE(query.lastError().isValid());
+}
+
+// A query without an open database is a ConnectionError, as Qt's drivers
+// report a connection that is missing.
+TEST_F(QtOnSqlite, AQueryWithoutAnOpenDatabaseIsAConnectionError) {
+    QSqlQuery query(db());
+    db().close();
+    EXPECT_FALSE(qt::Prepare(query, Sql("SELECT 1")));
+    EXPECT_EQ(query.lastError().type(), QSqlError::ConnectionError);
+    EXPECT_EQ(Std(query.lastError().text()), "the query's database is not open");
+    // Without a database at all, Qt's own error stands: the query has a
+    // null driver whose result keeps "Driver not loaded".
+    QSqlQuery none;
+    EXPECT_FALSE(qt::Prepare(none, Sql("SELECT 1")));
+    EXPECT_EQ(none.lastError().type(), QSqlError::ConnectionError);
+    EXPECT_EQ(Std(none.lastError().driverText()), "Driver not loaded");
+    EXPECT_EQ(Std(QSqlQuery().lastError().driverText()), "Driver not loaded");
+}
+
 // What the driver refuses, it words; the query keeps its error.
 TEST_F(QtOnSqlite, PassesOnTheDriversMessage) {
     QSqlQuery query(db());

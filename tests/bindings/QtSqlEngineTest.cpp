@@ -14,11 +14,17 @@
 // What a statement did is read with QSqlQuery::exec alone, never through
 // the helper.
 #include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QTime>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -118,6 +124,9 @@ struct SqliteEngine {
         "CREATE TABLE counted(id INTEGER PRIMARY KEY, v INTEGER UNIQUE)";
     static constexpr const char* kDuplicate = "UNIQUE constraint failed: counted.v";
     static constexpr const char* kNoColumn = "no such column: nope";
+    // A date and time of day, and how the session's time zone is set (none).
+    static constexpr const char* kDateTimeType = "TEXT";
+    static constexpr const char* kSetTimeZone = nullptr;
     static std::string Canonical(const std::string& column) { return "quote(" + column + ")"; }
     static std::string Hex(const std::string& column) { return "hex(" + column + ")"; }
     static ::testing::AssertionResult Open(Connection& c) {
@@ -139,6 +148,8 @@ struct PostgresqlEngine {
         "duplicate key value violates unique constraint \"counted_v_key\" (Key (v)=(1) already "
         "exists.)";
     static constexpr const char* kNoColumn = "column \"nope\" does not exist";
+    static constexpr const char* kDateTimeType = "timestamp";
+    static constexpr const char* kSetTimeZone = "SET TIME ZONE INTERVAL '%1' HOUR TO MINUTE";
     static std::string Canonical(const std::string& column) { return column + "::text"; }
     static std::string Hex(const std::string& column) {
         return "upper(encode(convert_to(" + column + ", 'UTF8'), 'hex'))";
@@ -160,6 +171,8 @@ struct MysqlEngine {
         "ENGINE=InnoDB";
     static constexpr const char* kDuplicate = "Duplicate entry '1' for key 'v'";
     static constexpr const char* kNoColumn = "Unknown column 'nope' in 'SELECT'";
+    static constexpr const char* kDateTimeType = "DATETIME";
+    static constexpr const char* kSetTimeZone = "SET time_zone = '%1'";
     static std::string Canonical(const std::string& column) {
         return "CAST(" + column + " AS CHAR)";
     }
@@ -333,6 +346,119 @@ TYPED_TEST(QtEngine, StoresEveryParameterAsItsLiteral) {
                     found.end())
             << "the literal does not find the row stored with parameters";
     }
+}
+
+// A QDateTime goes in through ToSqlValue as a DateTime parameter and comes
+// back from the driver as the same local date and time to the second (its
+// milliseconds dropped), the engine holding that wall-clock time as its
+// literal writes it: also when the session's time zone is not the
+// program's, which a value sent as an instant would be shifted by.
+TYPED_TEST(QtEngine, AQDateTimeKeepsItsTimeToTheSecond) {
+    using Engine = TypeParam;
+    ASSERT_TRUE(Exec(this->db(), "DROP TABLE IF EXISTS stamps").ok);
+    ASSERT_TRUE(Exec(this->db(), "CREATE TABLE stamps(id INTEGER PRIMARY KEY, t "s +
+                                     Engine::kDateTimeType + ")")
+                    .ok);
+    const QDateTime first(QDate(2024, 3, 1), QTime(13, 5, 7, 999));
+    if (Engine::kSetTimeZone != nullptr) {
+        // An offset of the session that differs from the program's own.
+        const QString zone = first.offsetFromUtc() == 5 * 3600 + 45 * 60 ? "-03:30" : "+05:45";
+        ASSERT_TRUE(
+            Exec(this->db(), QString::fromLatin1(Engine::kSetTimeZone).arg(zone).toStdString()).ok);
+    }
+    struct Case {
+        QDateTime value;
+        const char* stored;  // as the engine's literal of it writes it
+    };
+    const Case cases[] = {
+        {first, "2024-03-01 13:05:07"},
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), "1999-12-31 23:59:59"},
+        {QDateTime(QDate(2024, 2, 29), QTime(0, 0)), "2024-02-29 00:00:00"},
+        {QDateTime(QDate(1000, 1, 1), QTime(0, 0, 1)), "1000-01-01 00:00:01"},
+        // Another time spec: the same instant, in local time.
+        {QDateTime(QDate(2024, 7, 1), QTime(12, 30), Qt::UTC), nullptr},
+    };
+    QSqlQuery query(this->db());
+    long long id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Std(c.value.toString(Qt::ISODateWithMs)));
+        const QDateTime expected = c.value.toLocalTime().addMSecs(-c.value.time().msec());
+        clsINSERT ins;
+        ins.AddTable("stamps");
+        ins.AddColumnValue("id", ++id);
+        ins.AddColumnValue("t", qt::ToSqlValue(QVariant(c.value)));
+        const SqlStatement st = ins.BuildINSERTWithParameters(Engine::kDialect);
+        ASSERT_EQ(st.parameters.at(1).type, SqlParameter::Type::DateTime) << st.text;
+        const RunResult stored = qt::Run(query, st);
+        ASSERT_TRUE(stored) << stored.error;
+
+        const std::string where = " FROM stamps WHERE id = " + std::to_string(id);
+        const std::string held =
+            Column(this->db(), "SELECT " + Engine::Canonical("t") + where).at(0);
+        const std::string text =
+            c.stored != nullptr ? c.stored : Std(expected.toString("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_EQ(held, Engine::kDialect == SqlDialect::SQLite ? "'" + text + "'" : text);
+        std::vector<QDateTime> back;
+        const RunResult read = qt::Run(query, Sql("SELECT t" + where), [&](const QSqlRecord& row) {
+            const QVariant v = row.value(0);
+            // QSQLITE gives the text; the others a QDateTime.
+            back.push_back(v.typeId() == QMetaType::QString
+                               ? QDateTime::fromString(v.toString(), "yyyy-MM-dd HH:mm:ss")
+                               : v.toDateTime());
+        });
+        ASSERT_TRUE(read) << read.error;
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0], expected) << Std(back[0].toString(Qt::ISODateWithMs));
+        EXPECT_EQ(qt::ToSqlValue(QVariant(back[0])), qt::ToSqlValue(QVariant(c.value)));
+    }
+}
+
+// The program's time zone for a test, set back afterwards.
+class TimeZone {
+  public:
+    explicit TimeZone(const char* zone) {
+        if (const char* tz = std::getenv("TZ")) saved_ = tz;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+    ~TimeZone() {
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+// A DateTime is a wall-clock time, which the program's local time may not
+// have: one the change to summer time skips is stored as it is.
+TYPED_TEST(QtEngine, AWallClockTimeThatLocalTimeSkipsIsStoredAsItIs) {
+    using Engine = TypeParam;
+    const TimeZone berlin("Europe/Berlin");
+    // Qt's local time has no such QDateTime.
+    ASSERT_FALSE(QDateTime(QDate(2024, 3, 31), QTime(2, 30)).isValid());
+    ASSERT_TRUE(Exec(this->db(), "DROP TABLE IF EXISTS stamps").ok);
+    ASSERT_TRUE(Exec(this->db(), "CREATE TABLE stamps(id INTEGER PRIMARY KEY, t "s +
+                                     Engine::kDateTimeType + ")")
+                    .ok);
+    using namespace std::chrono;
+    clsINSERT ins;
+    ins.AddTable("stamps");
+    ins.AddColumnValue("id", 1);
+    ins.AddColumnValue("t",
+                       local_seconds{local_days{year{2024} / 3 / 31} + hours{2} + minutes{30}});
+    QSqlQuery query(this->db());
+    const RunResult r = qt::Run(query, ins.BuildINSERTWithParameters(Engine::kDialect));
+    ASSERT_TRUE(r) << r.error;
+    const std::string held =
+        Column(this->db(), "SELECT " + Engine::Canonical("t") + " FROM stamps").at(0);
+    EXPECT_EQ(held, Engine::kDialect == SqlDialect::SQLite ? "'2024-03-31 02:30:00'"
+                                                           : "2024-03-31 02:30:00");
 }
 
 // Each way of building finds the same rows, for every value of a column
@@ -594,6 +720,15 @@ TEST_F(QtOnPostgresql, ReadsTheQuestionMarksAsQtNumbersThem) {
     EXPECT_EQ(Std(why), "0 parameters for 1 placeholder");
     EXPECT_EQ(First(slice), "{1,2}");
     EXPECT_EQ(First(operation), "true");
+}
+
+// A byte order mark that begins a text is a character of it, which QPSQL
+// sends as it is.
+TEST_F(QtOnPostgresql, KeepsAByteOrderMarkThatBeginsAText) {
+    EXPECT_EQ(First(Sql("SELECT encode(convert_to($1::text, 'UTF8'), 'hex')", {{Type::Text,
+                                                                                "\xEF\xBB\xBF"
+                                                                                "first"}})),
+              "efbbbf6669727374");
 }
 
 TEST_F(QtOnPostgresql, RefusesATextWithANulByte) {
