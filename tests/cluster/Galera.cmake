@@ -17,3 +17,13 @@ if(TARGET Tolvane::mysql)
     add_test(NAME GaleraTransactions COMMAND GaleraTransactionTest)
     set_tests_properties(GaleraTransactions PROPERTIES TIMEOUT 900 LABELS cluster)
 endif()
+
+# The upsert and INSERT ... SELECT of the engine tests (tests/db/WriteCases.h)
+# on a cluster of its own, writes on node 1 and reads on nodes 2 and 3.
+if(TARGET Tolvane::mysql)
+    tolvane_add_db_test(GaleraWriteTest tolvane_db_harness Tolvane::mysql)
+    target_sources(GaleraWriteTest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GaleraCluster.cpp)
+    target_include_directories(GaleraWriteTest PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    add_test(NAME GaleraWrites COMMAND GaleraWriteTest)
+    set_tests_properties(GaleraWrites PROPERTIES TIMEOUT 900 LABELS cluster)
+endif()
