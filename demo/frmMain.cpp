@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -249,6 +250,24 @@ void FitLabelsToText(QDialog* window) {
     }
 }
 
+void KeepBottomFrameOnDevicePixels(QWidget* box) {
+    const qreal ratio = box->devicePixelRatioF();
+    if (qFuzzyCompare(ratio, std::round(ratio))) return;
+    // Where the last row, y + height - 1, starts in device pixels: the
+    // fraction of a pixel past the boundary before it, 0 when on one.
+    const auto past = [&](int height) {
+        const qreal start = (box->y() + height - 1) * ratio;
+        const qreal fraction = start - std::floor(start);
+        return fraction > 1 - 1e-9 ? 0.0 : fraction;
+    };
+    int best = box->height();
+    for (int height = box->height(); height <= box->height() + 15; ++height) {
+        if (past(height) < past(best)) best = height;
+        if (past(best) < 1e-9) break;
+    }
+    box->resize(box->width(), best);
+}
+
 QLabel* AddCreditLabel(QWidget* window, QRect geometry, bool italic) {
     QLabel* label = AddLabel(window, "Label6", CreditText(), geometry);
     label->setForegroundRole(QPalette::Highlight);
@@ -314,6 +333,7 @@ frmMain::frmMain(QWidget* parent) : QDialog(parent) {
     lstDemo->addItems(
         {QStringLiteral("SQL SELECT"), QStringLiteral("SQL INSERT"), QStringLiteral("SQL UPDATE")});
     lstDemo->setGeometry(37, 32, 105, 43);
+    KeepBottomFrameOnDevicePixels(lstDemo);
     cmdDemo = AddButton(this, "cmdDemo", QStringLiteral("Run demo"), {51, 88, 77, 25});
     AddCreditLabel(this, {7, 128, 164, 13}, true);
     FitLabelsToText(this);

@@ -139,6 +139,16 @@ QPlainTextEdit* AddSqlBox(QWidget* window, const char* name, QRect geometry);
 // dialog included.
 void FitLabelsToText(QDialog* window);
 
+// A framed box's frame at a device pixel ratio that is not whole (1.25 at
+// 120 DPI): its bottom row, a layout pixel drawn across device pixels, may
+// fall outside the box's own device pixels or under its viewport, and the
+// box shows no bottom border. Where the box's last layout row starts on a
+// device pixel boundary, the row is drawn. Grows the box (never shrinks it)
+// by the fewest layout pixels that bring that row there, within 15 (to the
+// row nearest past a boundary when none lies within); at a whole ratio,
+// 96 DPI at scale 1 included, the box stays as drawn.
+void KeepBottomFrameOnDevicePixels(QWidget* box);
+
 // The key handling of every window: Esc closes nothing (QDialog would reject).
 // Returns true when the key was consumed.
 bool SwallowEscape(QKeyEvent* event);

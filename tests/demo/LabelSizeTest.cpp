@@ -2,9 +2,10 @@
 // was started with: ctest runs it once per setting (LabelSizeTest-dpi96,
 // -dpi120, ...), since both must be set before QApplication exists.
 //
-// At every setting no label overlaps another control and every control lies
-// in the client area; away from 96 DPI at scale 1 each label also holds its
-// whole text. At 96 DPI the window tests, pinned there, check every geometry.
+// At every setting no label overlaps another control, every control lies in
+// the client area and every framed box shows its whole frame; away from 96
+// DPI at scale 1 each label also holds its whole text. At 96 DPI the window
+// tests, pinned there, check every geometry.
 #include "frmInsert.h"
 #include "frmMain.h"
 #include "frmSelect.h"
@@ -12,8 +13,11 @@
 
 #include "DemoTestSupport.h"
 
+#include <QColor>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QtTest>
 
@@ -120,6 +124,41 @@ class LabelSizeTest : public QObject {
         if (window == "frmMain") return;
         QVERIFY(plusColumns.size() >= 3);
         QCOMPARE(plusColumns.count(plusColumns.first()), plusColumns.size());
+    }
+
+    // Every framed box, the launcher's list and the SQL boxes, shows the
+    // bottom row of its frame: at a device pixel ratio that is not whole a
+    // row drawn across device pixels can be lost, and the box looks open at
+    // the bottom. The grab holds the box in device pixels as the screen
+    // shows it; the frame's top row gives the frame's colour.
+    void framedBoxesKeepTheirBottomRow_data() { AddWindowRows(); }
+    void framedBoxesKeepTheirBottomRow() {
+        QFETCH(QString, window);
+        const auto w = MakeWindow(window);
+        QVERIFY(ShowActive(w.get()));
+        QStringList open;
+        int boxes = 0;
+        for (QFrame* box : w->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
+            if (box->frameWidth() == 0) continue;  // a label
+            ++boxes;
+            const QImage image = box->grab().toImage();
+            const int x = image.width() / 2;
+            const QColor frame = image.pixelColor(x, 0);
+            QVERIFY2(frame != box->palette().color(QPalette::Base) &&
+                         frame != box->palette().color(QPalette::Window),
+                     qPrintable(Describe(box) + " has no frame row at the top"));
+            // The last device row, or the one before it where the box ends
+            // inside a device pixel.
+            const int last = image.height() - 1;
+            if (image.pixelColor(x, last) != frame && image.pixelColor(x, last - 1) != frame)
+                open << QStringLiteral("%1 (%2 device rows, the last ones %3 %4, the frame %5)")
+                            .arg(Describe(box))
+                            .arg(image.height())
+                            .arg(image.pixelColor(x, last - 1).name(),
+                                 image.pixelColor(x, last).name(), frame.name());
+        }
+        QVERIFY(boxes > 0);
+        QVERIFY2(open.isEmpty(), qPrintable(open.join("; ")));
     }
 };
 
