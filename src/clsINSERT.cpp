@@ -50,7 +50,8 @@ void AppendUpsert(detail::Writer& out, const detail::Rendering& rendering,
                   const detail::TextArena& texts,
                   const std::vector<detail::TextArena::Ref>& columns,
                   const std::vector<detail::TextArena::Ref>& conflictColumns,
-                  const Updates& conflictUpdates, bool conflictDoNothing) {
+                  const Updates& conflictUpdates, bool conflictDoNothing, std::string_view table,
+                  bool fromSelect) {
     using Entry = typename Updates::value_type;
     using Upsert = detail::DialectRules::Upsert;
     const detail::DialectRules& rules = *rendering.rules;
@@ -105,8 +106,14 @@ void AppendUpsert(detail::Writer& out, const detail::Rendering& rendering,
                      std::string(rules.name) +
                          " does nothing on a duplicate key by setting the first column to "
                          "itself, and the INSERT names no column");
+            // After a SELECT the column alone could also be the SELECT's
+            // ("Column 'id' in UPDATE is ambiguous"): it is then qualified.
             const std::string_view first = view(columns.front());
-            out.append(first).append(" = ").append(first);
+            for (int side = 0; side < 2; ++side) {
+                if (side == 1) out.append(" = ");
+                if (fromSelect) out.append(table).push_back('.');
+                out.append(first);
+            }
             return;
         }
         appendUpdates(false);
@@ -430,7 +437,7 @@ void clsINSERT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     }
     if (conflictDoNothing_ || !conflictUpdates_.empty() || !conflictColumns_.empty())
         AppendUpsert(out, rendering, texts_, columns_, conflictColumns_, conflictUpdates_,
-                     conflictDoNothing_);
+                     conflictDoNothing_, tableName_, source_ != nullptr);
     detail::AppendReturning(out, returning_, detail::ReturningStatement::Insert, *rendering.rules);
     out.Finish();
 }

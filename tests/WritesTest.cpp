@@ -595,10 +595,11 @@ TEST(WritesTest, ASelectGivesTheRowsInPlaceOfValues) {
                            "INSERT INTO t(a) SELECT x.a FROM u  x INNER JOIN v y ON y.id = x.id "
                            "ON CONFLICT DO NOTHING",
                            {}},
+                          // After a SELECT, MariaDB finds a = a ambiguous.
                           {"INSERT INTO t(a) SELECT x.a FROM u  x INNER JOIN v y ON y.id = x.id "
-                           "ON DUPLICATE KEY UPDATE a = a",
+                           "ON DUPLICATE KEY UPDATE t.a = t.a",
                            "INSERT INTO t(a) SELECT x.a FROM u  x INNER JOIN v y ON y.id = x.id "
-                           "ON DUPLICATE KEY UPDATE a = a",
+                           "ON DUPLICATE KEY UPDATE t.a = t.a",
                            {}})},
         InsertCase{"SQLite: a derived table's own SELECT gets no WHERE true",
                    [](clsINSERT& i) {
@@ -622,9 +623,9 @@ TEST(WritesTest, ASelectGivesTheRowsInPlaceOfValues) {
                            "DO NOTHING",
                            {}},
                           {"INSERT INTO t(x) SELECT x FROM (SELECT x FROM u )  d ON DUPLICATE KEY "
-                           "UPDATE x = x",
+                           "UPDATE t.x = t.x",
                            "INSERT INTO t(x) SELECT x FROM (SELECT x FROM u )  d ON DUPLICATE KEY "
-                           "UPDATE x = x",
+                           "UPDATE t.x = t.x",
                            {}})},
         InsertCase{"SQLite: WHERE true after a SELECT without a table",
                    [](clsINSERT& i) {
@@ -642,8 +643,8 @@ TEST(WritesTest, ASelectGivesTheRowsInPlaceOfValues) {
                           {"INSERT INTO t(a) SELECT 5 AS a ON CONFLICT (a) DO NOTHING",
                            "INSERT INTO t(a) SELECT ? AS a ON CONFLICT (a) DO NOTHING",
                            {Number("5")}},
-                          {"INSERT INTO t(a) SELECT 5 AS a ON DUPLICATE KEY UPDATE a = a",
-                           "INSERT INTO t(a) SELECT ? AS a ON DUPLICATE KEY UPDATE a = a",
+                          {"INSERT INTO t(a) SELECT 5 AS a ON DUPLICATE KEY UPDATE t.a = t.a",
+                           "INSERT INTO t(a) SELECT ? AS a ON DUPLICATE KEY UPDATE t.a = t.a",
                            {Number("5")}})},
         InsertCase{"a SELECT whose WHERE is a custom condition builds as it is",
                    [](clsINSERT& i) {
@@ -661,9 +662,9 @@ TEST(WritesTest, ASelectGivesTheRowsInPlaceOfValues) {
                            "NOTHING",
                            {}},
                           {"INSERT INTO t(a) SELECT a FROM u  WHERE k > 0  ON DUPLICATE KEY "
-                           "UPDATE a = a",
+                           "UPDATE t.a = t.a",
                            "INSERT INTO t(a) SELECT a FROM u  WHERE k > 0  ON DUPLICATE KEY "
-                           "UPDATE a = a",
+                           "UPDATE t.a = t.a",
                            {}})},
         InsertCase{"a SELECT whose WHERE is a LIKE alone builds as it is",
                    [](clsINSERT& i) {
@@ -681,9 +682,9 @@ TEST(WritesTest, ASelectGivesTheRowsInPlaceOfValues) {
                            "CONFLICT (a) DO NOTHING",
                            {Text("x%")}},
                           {"INSERT INTO t(a) SELECT a FROM u  WHERE a LIKE 'x%' ESCAPE '!' ON "
-                           "DUPLICATE KEY UPDATE a = a",
+                           "DUPLICATE KEY UPDATE t.a = t.a",
                            "INSERT INTO t(a) SELECT a FROM u  WHERE a LIKE ? ESCAPE '!' ON "
-                           "DUPLICATE KEY UPDATE a = a",
+                           "DUPLICATE KEY UPDATE t.a = t.a",
                            {Text("x%")}})},
     });
 }

@@ -112,7 +112,9 @@ class TOLVANE_API clsINSERT {
     //                       without a target)
     //   MySQL               " ON DUPLICATE KEY UPDATE c = VALUES(c), d = 5"; do nothing
     //                       as " ON DUPLICATE KEY UPDATE a = a" with the first column
-    //                       (not INSERT IGNORE, which hides other errors too). MySQL
+    //                       ("t.a = t.a" after a SELECT, whose columns may have the
+    //                       same name) (not INSERT IGNORE, which hides other errors
+    //                       too). MySQL
     //                       takes every unique key for the conflict: the target is not
     //                       written.
     //   Standard            fails: standard SQL has only MERGE
