@@ -48,7 +48,7 @@ class FuzzInput {
     FuzzInput(const std::uint8_t* data, std::size_t size)
         : p_(reinterpret_cast<const char*>(data)), n_(size) {}
 
-    bool empty() const { return n_ == 0; }
+    [[nodiscard]] bool empty() const { return n_ == 0; }
 
     std::uint8_t Byte() {
         if (n_ == 0) return 0;

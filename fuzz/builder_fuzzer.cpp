@@ -57,7 +57,7 @@ struct InsertModel {
     std::vector<std::string> columns;
     std::vector<StoredValue> values;
 
-    std::string Build() const try {
+    [[nodiscard]] std::string Build() const try {
         std::string out = "INSERT INTO " + table;
         if (!columns.empty())
             out += "(" + Join(columns, ", ", [](const std::string& c) { return c; }) + ")";
@@ -120,7 +120,7 @@ struct UpdateModel {
     std::vector<std::pair<std::string, StoredValue>> sets;
     std::vector<Condition> conditions;
 
-    std::string Build() const try {
+    [[nodiscard]] std::string Build() const try {
         const std::string prefix = (alias.empty() ? table : alias) + ".";
         std::string out = "UPDATE " + table;
         if (!alias.empty()) out += " " + alias;
@@ -141,7 +141,7 @@ struct DeleteModel {
     std::vector<Condition> conditions;
 
     // Nothing without a condition: a DELETE names the rows it deletes.
-    std::string Build() const try {
+    [[nodiscard]] std::string Build() const try {
         if (custom.empty() && conditions.empty()) return {};
         std::string out = "DELETE FROM " + table;
         if (!alias.empty()) out += " " + alias;
@@ -268,7 +268,7 @@ struct SelectModel {
 
     // The first table of that name, else the first joined table of it;
     // without a name, the same by alias.
-    Table Resolve(std::string_view name, std::string_view alias) const {
+    [[nodiscard]] Table Resolve(std::string_view name, std::string_view alias) const {
         const auto finds = [&](const Table& t) {
             return !name.empty() ? t.name == name : !alias.empty() && t.alias == alias;
         };
@@ -316,7 +316,7 @@ struct SelectModel {
         return *entry;
     }
 
-    std::string Build() const try {
+    [[nodiscard]] std::string Build() const try {
         std::string out =
             (distinct ? "SELECT DISTINCT " : "SELECT ") + Join(select, ", ", Written) + " FROM ";
         for (std::size_t i = 0; i < tables.size(); ++i) {
@@ -377,7 +377,7 @@ struct SelectModel {
 
     // The text of a copy of this statement taken in as a subquery, none
     // when its build fails.
-    std::optional<std::string> AsSubquery() const {
+    [[nodiscard]] std::optional<std::string> AsSubquery() const {
         std::string text = Build();
         if (text.empty()) return std::nullopt;
         return text;
@@ -692,8 +692,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::string c = Name(in), t = Name(in), ca = Name(in), ta = Name(in);
                 sel.AddSelectColumn(c, t, ca, ta);
                 if (!c.empty())
-                    sm.select.push_back(SelectModel::Prefix(sm.Resolve(t, ta)) + c +
-                                        (ca.empty() ? "" : " AS " + ca));
+                    sm.select.emplace_back(SelectModel::Prefix(sm.Resolve(t, ta)) + c +
+                                           (ca.empty() ? "" : " AS " + ca));
                 ++sm.weight;
                 break;
             }

@@ -761,15 +761,15 @@ struct Written {
     bool updateCustom = false, selectCustom = false, deleteCustom = false;
     bool insertSpecial = false, updateSpecial = false, selectSpecial = false, deleteSpecial = false;
 
-    std::vector<Item> Update() const {
+    [[nodiscard]] std::vector<Item> Update() const {
         std::vector<Item> out = updateSets;
         if (!updateCustom) out.insert(out.end(), updateConditions.begin(), updateConditions.end());
         return out;
     }
-    std::vector<Item> Select() const {
+    [[nodiscard]] std::vector<Item> Select() const {
         return selectCustom ? std::vector<Item>{} : selectConditions;
     }
-    std::vector<Item> Delete() const {
+    [[nodiscard]] std::vector<Item> Delete() const {
         return deleteCustom ? std::vector<Item>{} : deleteConditions;
     }
 };
@@ -883,7 +883,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 w.insertSpecial = w.insertSpecial || RawSpecial(v);
                 try {
                     ins.AddValue(v.varVal, v.eValDataType, v.bDoNotTranslate);
-                    w.insertValues.push_back(std::move(v));
+                    w.insertValues.emplace_back(std::move(v));
                 } catch (const SqlRenderError&) {
                     Check(v.varVal.IsNull(), "AddValue fails other than for a null");
                 }
@@ -900,7 +900,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 StoredValue v = AnyStoredValue(in);
                 w.updateSpecial = w.updateSpecial || RawSpecial(v);
                 upd.AddUpdateColumn(c, v.varVal, v.eValDataType, v.bDoNotTranslate);
-                if (!c.empty()) w.updateSets.push_back(std::move(v));
+                if (!c.empty()) w.updateSets.emplace_back(std::move(v));
                 break;
             }
             case 5: {
@@ -909,7 +909,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 StoredValue v = AnyStoredValue(in);
                 w.updateSpecial = w.updateSpecial || RawSpecial(v);
                 upd.AddConditionColumn(c, op, v.varVal, v.eValDataType, v.bDoNotTranslate);
-                if (!c.empty()) w.updateConditions.push_back(std::move(v));
+                if (!c.empty()) w.updateConditions.emplace_back(std::move(v));
                 break;
             }
             case 6: {
@@ -951,7 +951,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   ta = Noted(w.selectSpecial, Name(in));
                 sel.AddConditionColumn(c, op, v.varVal, v.eValDataType, v.bDoNotTranslate, ca, t,
                                        ta);
-                if (!c.empty()) w.selectConditions.push_back(std::move(v));
+                if (!c.empty()) w.selectConditions.emplace_back(std::move(v));
                 break;
             }
             case 11: {
@@ -993,7 +993,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         w.deleteSpecial = w.deleteSpecial || RawSpecial(v);
                         del.AddConditionColumn(c, op, v.varVal, v.eValDataType, v.bDoNotTranslate);
                         if (!c.empty()) {
-                            w.deleteConditions.push_back(std::move(v));
+                            w.deleteConditions.emplace_back(std::move(v));
                             ++w.deleteConditionCount;
                         }
                         break;
