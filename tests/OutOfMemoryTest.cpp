@@ -22,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -604,7 +605,7 @@ struct SelectTraits {
         }
         if (level == 0) return;
         b.AddDistinct();
-        b.AddLimit(level * 10, level);
+        b.AddLimit(std::int64_t{level} * 10, level);
     }
 
     static std::vector<Operation<clsSELECT>> Operations() {

@@ -522,7 +522,7 @@ TEST(clsSELECTTest, BuildsAgainstLastSearchableTableCount) {
 // tables list gives, first match and duplicates included.
 class clsSELECTResolutionTest : public testing::Test {
   protected:
-    Table LinearResolve(const std::string& name, const std::string& alias) const {
+    [[nodiscard]] Table LinearResolve(const std::string& name, const std::string& alias) const {
         if (!name.empty()) {
             for (const Table& t : tables_)
                 if (t.first == name) return t;

@@ -22,6 +22,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tolvane/MysqlBinding.h>
@@ -107,17 +108,20 @@ struct SqliteEngine {
         if (sqlite3_open(":memory:", &db) == SQLITE_OK) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "cannot open a database in memory";
     }
-    // Fails while a statement of the connection is not finalized.
+    // Fails while a statement of the connection is not finalized. Each
+    // engine forgets its handle as it closes it, so that nothing can use a
+    // closed connection afterwards.
     ::testing::AssertionResult Close() {
-        if (sqlite3_close(db) == SQLITE_OK) return ::testing::AssertionSuccess();
-        sqlite3_close_v2(db);
+        sqlite3* const closing = std::exchange(db, nullptr);
+        if (sqlite3_close(closing) == SQLITE_OK) return ::testing::AssertionSuccess();
+        sqlite3_close_v2(closing);
         return ::testing::AssertionFailure() << "a statement is still open on the connection";
     }
-    RunResult Run(const SqlStatement& st, const std::function<void(const Row&)>& onRow = {}) {
+    RunResult Run(const SqlStatement& st, const std::function<void(const Row&)>& onRow = {}) const {
         return sqlite::Run(db, st, onRow);
     }
     // "" or the engine's message.
-    std::string Exec(const std::string& sql) {
+    [[nodiscard]] std::string Exec(const std::string& sql) const {
         char* message = nullptr;
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return "";
         std::string why = message ? message : "(no message)";
@@ -125,7 +129,7 @@ struct SqliteEngine {
         return why;
     }
     // The first column of every row, NULL as "<null>".
-    std::vector<std::string> Column(const std::string& sql) {
+    [[nodiscard]] std::vector<std::string> Column(const std::string& sql) const {
         std::vector<std::string> out;
         const auto add = [](void* to, int, char** values, char**) {
             static_cast<std::vector<std::string>*>(to)->push_back(values[0] ? values[0] : "<null>");
@@ -165,21 +169,21 @@ struct PostgresqlEngine {
         return ::testing::AssertionSuccess();
     }
     ::testing::AssertionResult Close() {
-        PQfinish(conn);
+        PQfinish(std::exchange(conn, nullptr));
         return ::testing::AssertionSuccess();
     }
-    RunResult Run(const SqlStatement& st, const std::function<void(const Row&)>& onRow = {}) {
+    RunResult Run(const SqlStatement& st, const std::function<void(const Row&)>& onRow = {}) const {
         return postgresql::Run(conn, st, onRow);
     }
-    std::string Exec(const std::string& sql) {
+    [[nodiscard]] std::string Exec(const std::string& sql) const {
         PGresult* res = PQexec(conn, sql.c_str());
         const ExecStatusType status = PQresultStatus(res);
-        const std::string why =
+        std::string why =
             status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? "" : ServerMessageOf(res);
         PQclear(res);
         return why;
     }
-    std::vector<std::string> Column(const std::string& sql) {
+    [[nodiscard]] std::vector<std::string> Column(const std::string& sql) const {
         const Result r = TakeResult(PQexec(conn, sql.c_str()));
         EXPECT_TRUE(r.ok) << r.error << sql;
         std::vector<std::string> out;
@@ -210,17 +214,17 @@ struct MysqlEngine {
         return ::testing::AssertionSuccess();
     }
     ::testing::AssertionResult Close() {
-        mysql_close(conn);
+        mysql_close(std::exchange(conn, nullptr));
         return ::testing::AssertionSuccess();
     }
-    RunResult Run(const SqlStatement& st, const std::function<void(const Row&)>& onRow = {}) {
+    RunResult Run(const SqlStatement& st, const std::function<void(const Row&)>& onRow = {}) const {
         return mysql::Run(conn, st, onRow);
     }
-    std::string Exec(const std::string& sql) {
+    [[nodiscard]] std::string Exec(const std::string& sql) const {
         const Result r = QueryText(conn, sql);
         return r.ok ? "" : r.error;
     }
-    std::vector<std::string> Column(const std::string& sql) {
+    [[nodiscard]] std::vector<std::string> Column(const std::string& sql) const {
         const Result r = QueryText(conn, sql);
         EXPECT_TRUE(r.ok) << r.error << sql;
         std::vector<std::string> out;

@@ -138,19 +138,19 @@ class SqliteCache : public ::testing::Test {
     }
 
     // The texts of the statements the connection holds.
-    Texts Live() const {
+    [[nodiscard]] Texts Live() const {
         Texts out;
         for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
             out.insert(sqlite3_sql(s));
         return out;
     }
-    std::size_t LiveCount() const {
+    [[nodiscard]] std::size_t LiveCount() const {
         std::size_t n = 0;
         for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
             ++n;
         return n;
     }
-    sqlite3_stmt* OnlyStatement() const {
+    [[nodiscard]] sqlite3_stmt* OnlyStatement() const {
         sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr);
         EXPECT_NE(s, nullptr);
         EXPECT_EQ(sqlite3_next_stmt(db_, s), nullptr);

@@ -416,7 +416,7 @@ TYPED_TEST(TransactionOn, RunInTransactionCommitsOrRollsBackWhatWorkDid) {
         int calls = 0;
         const auto work = [&](Conn c) -> RunResult {
             ++calls;
-            const RunResult two = Engine::Run(c, "INSERT INTO tx(id, n) VALUES(1, 0), (2, 0)");
+            RunResult two = Engine::Run(c, "INSERT INTO tx(id, n) VALUES(1, 0), (2, 0)");
             if (!two) return two;
             if (ends == Ends::Throws) throw Thrown{};
             if (ends == Ends::Fails) return this->Insert(c, 1);  // a duplicate key
