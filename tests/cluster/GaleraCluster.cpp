@@ -1,12 +1,12 @@
 #include "GaleraCluster.h"
 
 #include <mysql.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -178,8 +178,8 @@ std::unique_ptr<GaleraCluster> GaleraCluster::Start() {
 }
 
 // The node's whole configuration; nothing else is read (no /etc/mysql).
-void GaleraCluster::WriteConfig(int i) const {
-    const Node& node = nodes_[static_cast<std::size_t>(i)];
+void GaleraCluster::WriteConfig(int index) const {
+    const Node& node = nodes_[static_cast<std::size_t>(index)];
     const std::string& dir = node.folder->path();
     std::string members;
     for (const Node& n : nodes_)
@@ -207,7 +207,7 @@ void GaleraCluster::WriteConfig(int i) const {
          << "wsrep-provider=" << kProvider << "\n"
          << "wsrep-cluster-name=" << name_ << "\n"
          << "wsrep-cluster-address=gcomm://" << members << "\n"
-         << "wsrep-node-name=node" << i + 1 << "\n"
+         << "wsrep-node-name=node" << index + 1 << "\n"
          << "wsrep-node-address=" << Endpoint(node.gcomm) << "\n"
          << "wsrep-node-incoming-address=" << Endpoint(node.port) << "\n"
          << "wsrep-sst-method=rsync\n"
@@ -218,11 +218,11 @@ void GaleraCluster::WriteConfig(int i) const {
     if (!conf) throw ServerStartError("cannot write " + dir + "/my.cnf");
 }
 
-bool GaleraCluster::Launch(int i, std::string& why) {
-    Node& node = nodes_[static_cast<std::size_t>(i)];
+bool GaleraCluster::Launch(int index, std::string& why) {
+    Node& node = nodes_[static_cast<std::size_t>(index)];
     const std::string& dir = node.folder->path();
     std::vector<std::string> args = {kServer, "--defaults-file=" + dir + "/my.cnf"};
-    if (i == 0) args.emplace_back("--wsrep-new-cluster");
+    if (index == 0) args.emplace_back("--wsrep-new-cluster");
     try {
         node.pid = Spawn(account_, args, dir + "/mariadbd.out", true);
     } catch (const ServerStartError& e) {
@@ -232,8 +232,8 @@ bool GaleraCluster::Launch(int i, std::string& why) {
     return true;
 }
 
-bool GaleraCluster::WaitReady(int i, std::chrono::seconds timeout, std::string& why) {
-    Node& node = nodes_[static_cast<std::size_t>(i)];
+bool GaleraCluster::WaitReady(int index, std::chrono::seconds timeout, std::string& why) {
+    Node& node = nodes_[static_cast<std::size_t>(index)];
     const std::string& dir = node.folder->path();
     const std::string errorLog = dir + "/error.log";
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -243,7 +243,7 @@ bool GaleraCluster::WaitReady(int i, std::chrono::seconds timeout, std::string& 
             node.pid = -1;
             why = "mariadbd ended during start-up\n" + LogTail(errorLog) + "\n" +
                   LogTail(dir + "/mariadbd.out");
-            if (i > 0)
+            if (index > 0)
                 why += "\nthe donor, node 1:\n" + LogTail(nodes_[0].folder->path() + "/error.log");
             return false;
         }

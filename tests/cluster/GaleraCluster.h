@@ -39,8 +39,10 @@ class GaleraCluster {
     GaleraCluster& operator=(const GaleraCluster&) = delete;
 
     // The client port of a node, 0 to kNodes - 1.
-    int port(int node) const { return nodes_.at(static_cast<std::size_t>(node)).port; }
-    const std::string& name() const { return name_; }
+    [[nodiscard]] int port(int node) const {
+        return nodes_.at(static_cast<std::size_t>(node)).port;
+    }
+    [[nodiscard]] const std::string& name() const { return name_; }
 
   private:
     struct Node {
@@ -53,9 +55,9 @@ class GaleraCluster {
     };
 
     GaleraCluster() = default;
-    void WriteConfig(int node) const;
-    bool Launch(int node, std::string& why);
-    bool WaitReady(int node, std::chrono::seconds timeout, std::string& why);
+    void WriteConfig(int index) const;
+    bool Launch(int index, std::string& why);
+    bool WaitReady(int index, std::chrono::seconds timeout, std::string& why);
     void Stop();
 
     ServerAccount account_;

@@ -181,10 +181,12 @@ class GaleraDb : public ::testing::Test {
 
 class GaleraRoute : public GaleraDb, public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
+    [[nodiscard]] Way way() const { return GetParam(); }
     // A table of its own for each way: the cluster outlives a test.
-    std::string Table(const std::string& base) const { return base + "_" + NameOf(way()); }
-    auto Build() const {
+    [[nodiscard]] std::string Table(const std::string& base) const {
+        return base + "_" + NameOf(way());
+    }
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kMySql, w); };
     }
     auto Runner() { return GaleraDb::Runner(way()); }
@@ -304,7 +306,7 @@ TEST_P(GaleraRoute, TextsWrittenOnOneNodeReadBackExactlyOnTheOthers) {
     many.AddColumn("id");
     many.AddColumn("s");
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto id = static_cast<long long>(i + 1);
+        const auto id = static_cast<long long>(i) + 1;
         model[id] = texts[i];
         if (i % 2 != 0) continue;
         many.AddValue(id, dtNumber);
@@ -315,7 +317,7 @@ TEST_P(GaleraRoute, TextsWrittenOnOneNodeReadBackExactlyOnTheOthers) {
               static_cast<long long>((texts.size() + 1) / 2));
     for (std::size_t i = 1; i < texts.size(); i += 2) {
         const SqlStatement st =
-            Built(InsertRow(table, static_cast<long long>(i + 1), "s", SqlValue(texts[i])), kMySql,
+            Built(InsertRow(table, static_cast<long long>(i) + 1, "s", SqlValue(texts[i])), kMySql,
                   way());
         const Result r = RunWay(Conn(kWriter), st, way());
         ASSERT_EQ(r.affected, 1) << r.error << "\n" << Printable(st.text);

@@ -37,13 +37,13 @@ class PgpoolCluster {
     PgpoolCluster(const PgpoolCluster&) = delete;
     PgpoolCluster& operator=(const PgpoolCluster&) = delete;
 
-    const PostgresqlServer& primary() const { return *primary_; }
-    const PostgresqlServer& replica() const { return *replica_; }
-    int port() const { return port_; }
+    [[nodiscard]] const PostgresqlServer& primary() const { return *primary_; }
+    [[nodiscard]] const PostgresqlServer& replica() const { return *replica_; }
+    [[nodiscard]] int port() const { return port_; }
     // A libpq connection string for the superuser "postgres" through pgpool.
-    std::string ConnInfo() const;
+    [[nodiscard]] std::string ConnInfo() const;
     // The path of pgpool's log, for a failure message.
-    std::string LogPath() const;
+    [[nodiscard]] std::string LogPath() const;
 
   private:
     PgpoolCluster() = default;

@@ -147,13 +147,13 @@ class Pgpool : public ::testing::Test {
 // The round trips of tests/db, each way of building and each way of running.
 class PgpoolRoundTrips : public Pgpool, public ::testing::WithParamInterface<std::tuple<Way, Via>> {
   protected:
-    Way way() const { return std::get<0>(GetParam()); }
-    Via via() const { return std::get<1>(GetParam()); }
+    [[nodiscard]] Way way() const { return std::get<0>(GetParam()); }
+    [[nodiscard]] Via via() const { return std::get<1>(GetParam()); }
     // A table of its own for each pair: the cluster outlives a test.
-    std::string Table(const std::string& base) const {
+    [[nodiscard]] std::string Table(const std::string& base) const {
         return base + "_" + NameOf(way()) + "_" + NameOf(via());
     }
-    auto Build() const {
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kPg, w); };
     }
     auto Runner() {

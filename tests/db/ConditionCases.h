@@ -39,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <tolvane/SqlRender.h>
@@ -116,7 +117,7 @@ struct Condition {
 
     // The parameters a build with parameters has for it: every value but a
     // null, which a condition text writes as NULL.
-    std::size_t Parameters() const {
+    [[nodiscard]] std::size_t Parameters() const {
         return static_cast<std::size_t>(std::count_if(
             values.begin(), values.end(), [](const SqlValue& v) { return !v.IsNull(); }));
     }
@@ -183,7 +184,7 @@ struct Case {
     std::vector<Condition> conditions;
     std::vector<long long> ids;  // the rows they hold, ascending
 
-    std::size_t Parameters() const {
+    [[nodiscard]] std::size_t Parameters() const {
         std::size_t n = 0;
         for (const Condition& c : conditions)
             n += c.Parameters();
@@ -505,7 +506,7 @@ void CheckQuotedNames(SqlDialect dialect, const std::string& intType, const std:
 inline std::vector<FailingBuild> FailingBuilds(const std::string& table) {
     using testsupport::Built;
     const auto select = [table](std::function<void(clsSELECT&)> add) {
-        return [table, add](SqlDialect d, Way w) {
+        return [table, add = std::move(add)](SqlDialect d, Way w) {
             clsSELECT sel;
             sel.AddTable(table);
             sel.AddSelectColumn("id");
@@ -515,7 +516,7 @@ inline std::vector<FailingBuild> FailingBuilds(const std::string& table) {
         };
     };
     const auto update = [table](std::function<void(clsUPDATE&)> add) {
-        return [table, add](SqlDialect d, Way w) {
+        return [table, add = std::move(add)](SqlDialect d, Way w) {
             clsUPDATE upd;
             upd.AddTable(table);
             upd.AddUpdateColumn("mark", 1, dtNumber);
@@ -525,7 +526,7 @@ inline std::vector<FailingBuild> FailingBuilds(const std::string& table) {
         };
     };
     const auto remove = [table](std::function<void(clsDELETE&)> add) {
-        return [table, add](SqlDialect d, Way w) {
+        return [table, add = std::move(add)](SqlDialect d, Way w) {
             clsDELETE del;
             del.AddTable(table);
             add(del);

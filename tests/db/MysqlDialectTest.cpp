@@ -136,7 +136,7 @@ class MysqlDialect : public ::testing::Test {
 class MysqlDialectRoute : public MysqlDialect, public ::testing::WithParamInterface<Way> {
   protected:
     // A table per way, so the two never see each other's rows.
-    std::string Table(std::string_view name) const {
+    [[nodiscard]] std::string Table(std::string_view name) const {
         return std::string(name) + "_" + NameOf(GetParam());
     }
 };
@@ -816,7 +816,7 @@ TEST_F(MysqlLiterals, NoBackslashEscapesKeepsTheMySqlEscapesInTheText) {
     EXPECT_NE(mysql::CheckLiterals(conn_, kMySql).find("NO_BACKSLASH_ESCAPES"), std::string::npos);
     const std::pair<std::string, std::string> cases[] = {
         {"\\", "\\\\"},
-        {"C:\\temp\\", "C:\\\\temp\\\\"},
+        {R"(C:\temp\)", R"(C:\\temp\\)"},
         {kBreakout, "\\\\' OR 1=1 -- "},
         {"a\0b"s, "a\\0b"},
         {"it's", "it's"},

@@ -31,13 +31,13 @@ class MysqlReport : public ::testing::TestWithParam<Way> {
         if (conn_) mysql_close(conn_);
     }
 
-    Way way() const { return GetParam(); }
+    [[nodiscard]] Way way() const { return GetParam(); }
     // Tables of their own for each way: the server outlives a test.
-    report::Tables Tables() const {
+    [[nodiscard]] report::Tables Tables() const {
         const std::string suffix = std::string("_") + NameOf(way());
         return {"lists" + suffix, "items" + suffix};
     }
-    auto Build() const {
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kMySql, w); };
     }
     auto Runner() {

@@ -45,10 +45,12 @@ class MysqlShapeDb : public ::testing::Test {
 
 class MysqlShapes : public MysqlShapeDb, public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
+    [[nodiscard]] Way way() const { return GetParam(); }
     // A table of its own for each way: the server outlives a test.
-    std::string Table(const std::string& base) const { return base + "_" + NameOf(way()); }
-    auto Build() const {
+    [[nodiscard]] std::string Table(const std::string& base) const {
+        return base + "_" + NameOf(way());
+    }
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kMySql, w); };
     }
     auto Runner() {

@@ -159,9 +159,9 @@ class PostgresqlDialect : public ::testing::Test {
 class PostgresqlDialectBothWays : public PostgresqlDialect,
                                   public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
+    [[nodiscard]] Way way() const { return GetParam(); }
     // A table name of its own for each way.
-    std::string Table(const std::string& base) const {
+    [[nodiscard]] std::string Table(const std::string& base) const {
         return base + "_" + (way() == Way::Literal ? "lit" : "par");
     }
     template <class Builder>
@@ -603,7 +603,7 @@ TEST_F(PostgresqlDialect, LiteralsMeanWhatParametersMeanUnderEveryStringSetting)
             for (long long id = 0; id < n; ++id)
                 left.emplace(id, text(id + 7));
             for (long long id = 0; id < n; ++id) {
-                const std::string current = text(id + 7);
+                const std::string& current = text(id + 7);
                 SCOPED_TRACE(Printable(current));
                 for (const long long target : {(id + 1) % n, id}) {
                     const auto it = left.find(target);
@@ -645,8 +645,7 @@ TEST_F(PostgresqlDialect, NegativeControlStandardLiteralsBreakWithoutStandardStr
     // Row 0 holds the breakout text.
     const auto deleteBreakout = [&](SqlDialect dialect) {
         Run("BEGIN");
-        const Result r =
-            TryRun(Built(DeleteTextOfRow("ctrl", kBreakout, 0), dialect, Way::Literal));
+        Result r = TryRun(Built(DeleteTextOfRow("ctrl", kBreakout, 0), dialect, Way::Literal));
         Run("ROLLBACK");
         return r;
     };

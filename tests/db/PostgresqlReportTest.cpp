@@ -55,13 +55,13 @@ class PostgresqlReportDb : public ::testing::Test {
 
 class PostgresqlReport : public PostgresqlReportDb, public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
+    [[nodiscard]] Way way() const { return GetParam(); }
     // Tables of their own for each way: the server outlives a test.
-    report::Tables Tables() const {
+    [[nodiscard]] report::Tables Tables() const {
         const std::string suffix = way() == Way::Literal ? "_lit" : "_par";
         return {"lists" + suffix, "items" + suffix};
     }
-    auto Build() const {
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kPg, w); };
     }
     // A literal through postgresql::Run, a statement with parameters through

@@ -53,12 +53,12 @@ class PostgresqlShapeDb : public ::testing::Test {
 
 class PostgresqlShapes : public PostgresqlShapeDb, public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
+    [[nodiscard]] Way way() const { return GetParam(); }
     // A table of its own for each way: the server outlives a test.
-    std::string Table(const std::string& base) const {
+    [[nodiscard]] std::string Table(const std::string& base) const {
         return base + "_" + (way() == Way::Literal ? "lit" : "par");
     }
-    auto Build() const {
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kPg, w); };
     }
 };

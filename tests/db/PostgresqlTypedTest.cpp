@@ -42,10 +42,12 @@ class PostgresqlTypedDb : public ::testing::Test {
 
 class PostgresqlTyped : public PostgresqlTypedDb, public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
+    [[nodiscard]] Way way() const { return GetParam(); }
     // A table of its own for each way: the server outlives a test.
-    std::string Table(const std::string& base) const { return base + "_" + NameOf(way()); }
-    auto Build() const {
+    [[nodiscard]] std::string Table(const std::string& base) const {
+        return base + "_" + NameOf(way());
+    }
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kPg, w); };
     }
     auto Runner() {

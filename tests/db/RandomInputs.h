@@ -194,7 +194,7 @@ inline NumberCase RandomNumber(TextGenerator& g, int maxLeadExponent = 300) {
 
     long long exponent = 0;
     const bool withExponent = g.Below(4) == 0;
-    if (withExponent) exponent = static_cast<long long>(g.Below(2 * 320)) - 320;
+    if (withExponent) exponent = static_cast<long long>(g.Below(std::size_t{2} * 320)) - 320;
 
     // The decimal exponent of the leading non-zero digit; out of range, the
     // exponent is dropped again, since such numbers do not read at all.

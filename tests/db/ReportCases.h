@@ -82,7 +82,7 @@ struct Engine {
     // Whether a DELETE of one table without alias gives back RETURNING rows.
     bool deleteReturning = true;
 
-    std::string Create(const std::string& table, const std::string& columns) const {
+    [[nodiscard]] std::string Create(const std::string& table, const std::string& columns) const {
         return "CREATE TABLE " + table + "(" + columns + ")" + tableOptions;
     }
 };

@@ -47,7 +47,7 @@ class ScratchFolder {
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    const std::string& path() const { return path_; }
+    [[nodiscard]] const std::string& path() const { return path_; }
 
   private:
     std::string path_;
@@ -91,9 +91,9 @@ class PostgresqlServer {
     static std::unique_ptr<PostgresqlServer> StartReplicaOf(const PostgresqlServer& primary);
     ~PostgresqlServer();  // pg_ctl stop, folder removed
 
-    int port() const { return port_; }
+    [[nodiscard]] int port() const { return port_; }
     // A libpq connection string for the superuser "postgres".
-    std::string ConnInfo() const;
+    [[nodiscard]] std::string ConnInfo() const;
 
   private:
     PostgresqlServer() = default;
@@ -112,7 +112,7 @@ class MysqlServer {
     static std::unique_ptr<MysqlServer> Start();
     ~MysqlServer();  // SIGTERM (SIGKILL after a grace period), folder removed
 
-    int port() const { return port_; }
+    [[nodiscard]] int port() const { return port_; }
     // root with an empty password, over TCP to 127.0.0.1:port().
     static constexpr const char* kUser = "root";
 

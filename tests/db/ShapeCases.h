@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tolvane/clsDELETE.h>
@@ -51,7 +52,7 @@ struct Engine {
     bool updateReturning = true;
     bool aliasedDeleteReturning = true;
 
-    std::string Create(const std::string& table, const std::string& columns) const {
+    [[nodiscard]] std::string Create(const std::string& table, const std::string& columns) const {
         return "CREATE TABLE " + table + "(" + columns + ")" + tableOptions;
     }
 };
@@ -531,7 +532,7 @@ void CheckManyRows(const Engine& engine, const std::string& table, Way way, bool
         ins.AddColumn(column);
     Rows expected;
     for (std::size_t i = 0; i < kRows; ++i) {
-        const auto id = static_cast<long long>(i + 1);
+        const auto id = static_cast<long long>(i) + 1;
         ins.AddValue(id, dtNumber);
         ins.AddValue(SqlValue(texts[i]));
         ins.AddValue(static_cast<long long>(i % 7) - 3, dtNumber);
@@ -729,7 +730,7 @@ void CheckReturning(const Engine& engine, const std::string& table, Way way, Bui
 inline std::vector<FailingBuild> FailingShapes(SqlDialect dialect) {
     using testsupport::Built;
     const auto select = [](std::function<void(clsSELECT&)> add) {
-        return [add](SqlDialect d, Way w) {
+        return [add = std::move(add)](SqlDialect d, Way w) {
             clsSELECT sel;
             sel.AddSelectColumn("id");
             add(sel);
@@ -737,7 +738,7 @@ inline std::vector<FailingBuild> FailingShapes(SqlDialect dialect) {
         };
     };
     const auto insert = [](std::function<void(clsINSERT&)> add) {
-        return [add](SqlDialect d, Way w) {
+        return [add = std::move(add)](SqlDialect d, Way w) {
             clsINSERT ins;
             ins.AddTable("items");
             ins.AddColumn("id");

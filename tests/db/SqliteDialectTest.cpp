@@ -125,6 +125,7 @@ clsSELECT SelectAllTexts() {
 
 std::vector<std::vector<std::string>> RowsOf(const std::map<long long, std::string>& table) {
     std::vector<std::vector<std::string>> rows;
+    rows.reserve(table.size());
     for (const auto& [id, s] : table)
         rows.push_back({std::to_string(id), s});
     return rows;

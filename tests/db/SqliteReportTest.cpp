@@ -53,8 +53,8 @@ class SqliteReportDb : public ::testing::Test {
 
 class SqliteReport : public SqliteReportDb, public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
-    auto Build() const {
+    [[nodiscard]] Way way() const { return GetParam(); }
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kSqlite, w); };
     }
     // A literal through sqlite::Run, a statement with parameters through

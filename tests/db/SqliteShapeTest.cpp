@@ -48,10 +48,10 @@ class SqliteShapeDb : public ::testing::Test {
 
 class SqliteShapes : public SqliteShapeDb, public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
+    [[nodiscard]] Way way() const { return GetParam(); }
 
     // The three callables of the shared checks, for this way.
-    auto Build() const {
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kSqlite, w); };
     }
     auto Runner() {

@@ -44,8 +44,8 @@ class SqliteTypedDb : public ::testing::Test {
 
 class SqliteTyped : public SqliteTypedDb, public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
-    auto Build() const {
+    [[nodiscard]] Way way() const { return GetParam(); }
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kSqlite, w); };
     }
     auto Runner() {

@@ -58,7 +58,7 @@ struct Engine {
     // a date, or on SQLite, which keeps the text it is given, the date-time.
     std::string midnightInDate = "2024-02-29";
 
-    std::string Create(const std::string& table, const std::string& columns) const {
+    [[nodiscard]] std::string Create(const std::string& table, const std::string& columns) const {
         return "CREATE TABLE " + table + "(" + columns + ")" + tableOptions;
     }
 };
@@ -220,7 +220,7 @@ void CheckKinds(const Engine& engine, const std::string& table, Way way, Build&&
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const KindCase& c = cases[i];
         SCOPED_TRACE(c.name);
-        const auto id = static_cast<long long>(i + 1);
+        const auto id = static_cast<long long>(i) + 1;
         clsINSERT ins;
         ins.AddTable(table);
         ins.AddColumnValue("id", id);
@@ -237,8 +237,7 @@ void CheckKinds(const Engine& engine, const std::string& table, Way way, Build&&
     }
     ASSERT_TRUE(SameRows(Stored(query, table, kKindColumns), expected));
 
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const KindCase& c = cases[i];
+    for (const KindCase& c : cases) {
         if (c.value.IsNothing()) continue;
         SCOPED_TRACE(c.name);
         const std::size_t k = static_cast<std::size_t>(
@@ -327,7 +326,7 @@ void CheckChanges(const Engine& engine, const std::string& table, Way way, Build
         Rows after;
     };
     const auto update = [&](std::string_view alias, std::function<void(clsUPDATE&)> add) {
-        return [&, alias = std::string(alias), add] {
+        return [&, alias = std::string(alias), add = std::move(add)] {
             clsUPDATE upd;
             upd.AddTable(table, alias);
             add(upd);
@@ -335,7 +334,7 @@ void CheckChanges(const Engine& engine, const std::string& table, Way way, Build
         };
     };
     const auto deleteFrom = [&](std::function<void(clsDELETE&)> add) {
-        return [&, add] {
+        return [&, add = std::move(add)] {
             clsDELETE del;
             del.AddTable(table);
             add(del);
@@ -745,7 +744,7 @@ inline std::vector<FailingBuild> FailingCases() {
     using testsupport::Built;
     const SqlValue null = SqlValue::Null();
     const auto select = [](std::function<void(clsSELECT&)> add) {
-        return [add](SqlDialect d, Way w) {
+        return [add = std::move(add)](SqlDialect d, Way w) {
             clsSELECT sel;
             sel.AddTable("items", "i");
             sel.AddSelectColumn("id");
@@ -755,7 +754,7 @@ inline std::vector<FailingBuild> FailingCases() {
         };
     };
     const auto update = [](std::function<void(clsUPDATE&)> add) {
-        return [add](SqlDialect d, Way w) {
+        return [add = std::move(add)](SqlDialect d, Way w) {
             clsUPDATE upd;
             upd.AddTable("items");
             upd.AddUpdateValue("label", "it's");
@@ -764,7 +763,7 @@ inline std::vector<FailingBuild> FailingCases() {
         };
     };
     const auto deleteFrom = [](std::function<void(clsDELETE&)> add) {
-        return [add](SqlDialect d, Way w) {
+        return [add = std::move(add)](SqlDialect d, Way w) {
             clsDELETE del;
             del.AddTable("items");
             add(del);
@@ -772,7 +771,7 @@ inline std::vector<FailingBuild> FailingCases() {
         };
     };
     const auto insert = [](std::function<void(clsINSERT&)> add) {
-        return [add](SqlDialect d, Way w) {
+        return [add = std::move(add)](SqlDialect d, Way w) {
             clsINSERT ins;
             ins.AddTable("items");
             ins.AddColumnValue("id", 1);
