@@ -159,8 +159,9 @@ elseif(ACTION STREQUAL "debian-control")
     set(control
         "# Written by cmake/TolvanePackaging.cmake from cmake/TolvaneEngines.cmake,"
         "# one libtolvane-<engine>-dev per engine row. debian/rules fails the build"
-        "# when this file is not what the script writes. After a change to either:"
-        "#   cmake -DACTION=debian-control -DVERSION=${VERSION} -DOUT=debian/control -P cmake/TolvanePackaging.cmake"
+        "# when this file is not what the script writes. After a change to either,"
+        "# with the version of CMakeLists.txt:"
+        "#   cmake -DACTION=debian-control -DVERSION=<version> -DOUT=debian/control -P cmake/TolvanePackaging.cmake"
         "Source: tolvane"
         "Section: libs"
         "Priority: optional"
