@@ -42,8 +42,9 @@ test-portable:
 	ctest --test-dir build-portable -L unit --output-on-failure -j $(JOBS)
 
 # clang-tidy (the checks of .clang-tidy) over the library, the binding
-# helpers and the demo, and clang-format over every C++ file: fails on any
-# warning and on any file clang-format would change.
+# helpers, the demo, the tests and the fuzz targets, and clang-format over
+# every C++ file: fails on any warning and on any file clang-format would
+# change.
 lint:
 	scripts/install-deps lint
 	JOBS=$(JOBS) scripts/lint
