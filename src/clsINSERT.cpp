@@ -147,6 +147,7 @@ void AppendUpsert(detail::Writer& out, const detail::Rendering& rendering,
 clsINSERT::clsINSERT(const clsINSERT& other) = default;
 
 clsINSERT& clsINSERT::operator=(const clsINSERT& other) {
+    if (this == &other) return *this;
     return detail::AssignCopy(*this, other);
 }
 

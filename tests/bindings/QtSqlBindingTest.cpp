@@ -57,7 +57,7 @@ class OtherResult : public QSqlResult {
 
 class OtherDriver : public QSqlDriver {
   public:
-    bool hasFeature(DriverFeature) const override { return false; }
+    [[nodiscard]] bool hasFeature(DriverFeature) const override { return false; }
     bool open(const QString&, const QString&, const QString&, const QString&, int,
               const QString&) override {
         setOpen(true);
@@ -65,7 +65,7 @@ class OtherDriver : public QSqlDriver {
         return true;
     }
     void close() override { setOpen(false); }
-    QSqlResult* createResult() const override { return new OtherResult(this); }
+    [[nodiscard]] QSqlResult* createResult() const override { return new OtherResult(this); }
 };
 
 SqlStatement Sql(std::string text, std::vector<SqlParameter> parameters = {}) {

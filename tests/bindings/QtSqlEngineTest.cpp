@@ -808,7 +808,7 @@ TEST_F(QtOnMysql, RefusesThePlaceholdersOfPostgresql) {
 // ANSI_QUOTES; the session is asked when it matters.
 TEST_F(QtOnMysql, ReadsThePlaceholdersAsTheSessionsSqlModeSays) {
     const SqlStatement apostrophe = Sql("SELECT 'a\\'', ?", {{Type::Text, "v"}});
-    const SqlStatement quote = Sql("SELECT \"a\\\"\", ?", {{Type::Text, "v"}});
+    const SqlStatement quote = Sql(R"(SELECT "a\"", ?)", {{Type::Text, "v"}});
     EXPECT_EQ(First(apostrophe), "a'");
     EXPECT_EQ(First(quote), "a\"");
     ASSERT_TRUE(Exec(db(), "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'").ok);

@@ -65,6 +65,7 @@ std::string TextOf(const QSqlRecord& record, int i) {
 
 std::vector<std::string> RowOf(const QSqlRecord& record) {
     std::vector<std::string> row;
+    row.reserve(static_cast<std::size_t>(record.count()));
     for (int i = 0; i < record.count(); ++i)
         row.push_back(TextOf(record, i));
     return row;
@@ -145,7 +146,7 @@ class QtReport : public ::testing::Test {
 
     QSqlDatabase& db() { return connection_.db(); }
 
-    auto Build(Way way) const {
+    [[nodiscard]] auto Build(Way way) const {
         return [way](const auto& b) { return Built(b, Driver::kDialect, way); };
     }
     // Either way of building through qt::Run, every value of every row.

@@ -67,6 +67,7 @@ std::string TextOf(const QSqlRecord& record, int i) {
 
 std::vector<std::string> RowOf(const QSqlRecord& record) {
     std::vector<std::string> row;
+    row.reserve(static_cast<std::size_t>(record.count()));
     for (int i = 0; i < record.count(); ++i)
         row.push_back(TextOf(record, i));
     return row;
@@ -148,7 +149,7 @@ class QtWrites : public ::testing::Test {
 
     QSqlDatabase& db() { return connection_.db(); }
 
-    auto Build(Way way) const {
+    [[nodiscard]] auto Build(Way way) const {
         return [way](const auto& b) { return Built(b, Driver::kDialect, way); };
     }
     // Either way of building through qt::Run, every value of every row.

@@ -96,9 +96,11 @@ class GaleraWrites : public ::testing::TestWithParam<Way> {
             if (conn) mysql_close(conn);
     }
 
-    Way way() const { return GetParam(); }
+    [[nodiscard]] Way way() const { return GetParam(); }
     // Tables of their own for each way: the cluster outlives a test.
-    std::string Table(const std::string& base) const { return base + "_" + NameOf(way()); }
+    [[nodiscard]] std::string Table(const std::string& base) const {
+        return base + "_" + NameOf(way());
+    }
     MYSQL* Conn(int node) { return conns_[static_cast<std::size_t>(node)]; }
 
     // A SELECT to the next reading node, node 2 and 3 by turns; everything
@@ -109,7 +111,7 @@ class GaleraWrites : public ::testing::TestWithParam<Way> {
         nextReader_ = nextReader_ == 1 ? 2 : 1;
         return nextReader_;
     }
-    auto Build() const {
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kMySql, w); };
     }
     auto Runner() {

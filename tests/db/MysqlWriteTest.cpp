@@ -44,10 +44,12 @@ class MysqlWriteDb : public ::testing::Test {
 
 class MysqlWrites : public MysqlWriteDb, public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
+    [[nodiscard]] Way way() const { return GetParam(); }
     // Tables of their own for each way: the server outlives a test.
-    std::string Table(const std::string& base) const { return base + "_" + NameOf(way()); }
-    auto Build() const {
+    [[nodiscard]] std::string Table(const std::string& base) const {
+        return base + "_" + NameOf(way());
+    }
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kMySql, w); };
     }
 };

@@ -55,12 +55,12 @@ class PostgresqlWriteDb : public ::testing::Test {
 
 class PostgresqlWrites : public PostgresqlWriteDb, public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
+    [[nodiscard]] Way way() const { return GetParam(); }
     // Tables of their own for each way: the server outlives a test.
-    std::string Table(const std::string& base) const {
+    [[nodiscard]] std::string Table(const std::string& base) const {
         return base + (way() == Way::Literal ? "_lit" : "_par");
     }
-    auto Build() const {
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kPg, w); };
     }
     // A literal through postgresql::Run, a statement with parameters through

@@ -51,8 +51,8 @@ class SqliteWriteDb : public ::testing::Test {
 
 class SqliteWrites : public SqliteWriteDb, public ::testing::WithParamInterface<Way> {
   protected:
-    Way way() const { return GetParam(); }
-    auto Build() const {
+    [[nodiscard]] Way way() const { return GetParam(); }
+    [[nodiscard]] auto Build() const {
         return [w = way()](const auto& b) { return Built(b, kSqlite, w); };
     }
     // A literal through sqlite::Run, a statement with parameters through

@@ -86,11 +86,12 @@ struct Engine {
     long long untouchedCount = 0;
     UpsertReturning returning = UpsertReturning::Written;
 
-    std::string Create(const std::string& table, const std::string& columns) const {
+    [[nodiscard]] std::string Create(const std::string& table, const std::string& columns) const {
         return "CREATE TABLE " + table + "(" + columns + ")" + tableOptions;
     }
     // The count an upsert must report.
-    long long Count(long long inserted, long long updated, long long untouched) const {
+    [[nodiscard]] long long Count(long long inserted, long long updated,
+                                  long long untouched) const {
         return inserted + updated * updatedCount + untouched * untouchedCount;
     }
 };

@@ -40,7 +40,7 @@ class MessageRecorder {
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
-    QStringList Texts() const {
+    [[nodiscard]] QStringList Texts() const {
         QStringList texts;
         for (const MessageBoxRequest& r : shown)
             texts << r.text;
