@@ -223,7 +223,7 @@ bool SlotAgainstNeighbour(std::string_view s, std::vector<std::size_t>& signs) {
             const char before = i > 0 ? s[i - 1] : ' ';
             const char after = i + 2 < s.size() ? s[i + 2] : ' ';
             if (NameByte(before) || NameByte(after) || merges(before) || merges(after) ||
-                before == ':' || before == '@' || s.substr(i + 2, 2) == "{}")
+                before == ':' || before == '@' || before == '?' || s.substr(i + 2, 2) == "{}")
                 against = true;
             if (before == '-' || before == '+') signs.push_back(slot);
             ++slot;
@@ -231,6 +231,26 @@ bool SlotAgainstNeighbour(std::string_view s, std::vector<std::size_t>& signs) {
         ++i;  // past a slot or a doubled brace
     }
     return against;
+}
+
+// For each slot, whether the operator characters right before it hold one
+// of ~ ! @ # % ^ & | ` ?, so that PostgreSQL would read a minus written
+// there as the end of that operator.
+std::vector<bool> SlotsAfterOperatorRuns(std::string_view s) {
+    constexpr std::string_view kOperator = "+-*/<>=~!@#%^&|`?";
+    constexpr std::string_view kEndsInMinus = "~!@#%^&|`?";
+    std::vector<bool> after;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '{' && s[i] != '}') continue;
+        if (s[i] == '{' && s[i + 1] == '}') {
+            bool special = false;
+            for (std::size_t k = i; k > 0 && kOperator.find(s[k - 1]) != kOperator.npos; --k)
+                special = special || kEndsInMinus.find(s[k - 1]) != kEndsInMinus.npos;
+            after.push_back(special);
+        }
+        ++i;
+    }
+    return after;
 }
 
 // Whether a slot's value is a number written with a minus sign.
@@ -521,6 +541,9 @@ struct Item {
 
     StoredValue value;
     bool slot = false;
+    // A negative number in a slot after a run of operator characters that
+    // PostgreSQL reads as one operator ending in its minus ("!=-3").
+    bool failsOnPostgresql = false;
     bool fails = false;
     bool textHead = false;
     std::string text;  // of a text head
@@ -557,8 +580,13 @@ void AddTextItems(std::vector<Item>& items, std::string_view text,
         return;
     }
     items.push_back(Item::Text(text));
-    for (const SqlValue& v : values)
-        items.push_back(Item::Slot(v));
+    const std::vector<bool> afterOperator = SlotsAfterOperatorRuns(text);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        Item it = Item::Slot(values[k]);
+        it.failsOnPostgresql =
+            k < afterOperator.size() && afterOperator[k] && NegativeNumber(values[k]);
+        items.push_back(std::move(it));
+    }
 }
 
 // What one item becomes. A slot's value has the rules of its data type but
@@ -579,6 +607,10 @@ Outcome ExpectItem(const Item& it, SqlDialect d, std::optional<std::string>& lit
     }
     const SqlValue& v = it.value.varVal;
     if (it.slot && v.IsNothing()) {
+        o.fails = true;
+        return o;
+    }
+    if (it.failsOnPostgresql && d == SqlDialect::PostgreSQL) {
         o.fails = true;
         return o;
     }
@@ -607,7 +639,7 @@ Outcome ExpectItem(const Item& it, SqlDialect d, std::optional<std::string>& lit
         const std::string iso = Iso(day);
         const std::size_t dash = iso.find('-', 1);
         literal =
-            "'" +
+            std::string(d == SqlDialect::PostgreSQL ? "TIMESTAMP " : "") + "'" +
             (d == SqlDialect::Standard ? iso.substr(dash + 1, 2) + "/" + iso.substr(dash + 4, 2) +
                                              "/" + iso.substr(0, dash)
                                        : iso) +
@@ -638,6 +670,7 @@ std::string ExpectedLiteral(const SqlParameter& p, SqlDataType type, SqlDialect 
                           p.text.substr(0, dash));
         }
         case SqlParameter::Type::DateTime: {
+            if (d == SqlDialect::PostgreSQL) return "TIMESTAMP " + quoted(p.text);
             if (d != SqlDialect::Standard) return quoted(p.text);
             const std::size_t dash = p.text.find('-', 1);
             const std::size_t blank = p.text.find(' ');

@@ -41,6 +41,10 @@ struct DialectRules {
         bool executableComments = false;   // /*! ... */ is read as statement text
         bool escapeStrings = false;        // E'...', where a backslash escapes
         bool dollarQuotes = false;         // $tag$...$tag$
+        // A run of operator characters is one operator, which may end in a
+        // minus when it holds one of ~ ! @ # % ^ & | ` ?: "!=-3" is the
+        // operator !=- before 3.
+        bool operatorRuns = false;
     };
     // How DELETE names a table with an alias: "DELETE FROM t a",
     // "DELETE FROM t AS a", or "DELETE a FROM t AS a" (the multi-table
@@ -84,6 +88,9 @@ struct DialectRules {
     // " ON DUPLICATE KEY UPDATE c = VALUES(c)" on every unique key.
     enum class Upsert : std::uint8_t { None, OnConflict, OnDuplicateKey };
     Upsert upsert;
+    // A date-time literal written with its type, TIMESTAMP '...': an untyped
+    // one compared with a date column would be read as a date.
+    bool typedDateTime;
     // ORDER BY takes NULLS FIRST and NULLS LAST.
     bool nullsOrder;
     // A SELECT may have no FROM clause ("SELECT 1").

@@ -110,6 +110,7 @@ void AppendDateTime(Writer& out, std::chrono::local_seconds dateTime, const Rend
                             "the date " + std::string(static_cast<const char*>(shown), end) +
                                 " lies outside years 1 to 9999");
     }
+    if (!r.parameters && r.rules->typedDateTime) out.append("TIMESTAMP ");
     char buf[64];
     char* p = buf;
     if (!r.parameters) *p++ = '\'';
@@ -429,8 +430,8 @@ void CheckSlotNeighbours(std::string_view text) {
         }
         ++slots;
         const auto merges = [](char b) { return b == '\'' || b == '"' || b == '`' || b == '.'; };
-        const bool before =
-            i > 0 && (merges(text[i - 1]) || text[i - 1] == ':' || text[i - 1] == '@');
+        const bool before = i > 0 && (merges(text[i - 1]) || text[i - 1] == ':' ||
+                                      text[i - 1] == '@' || text[i - 1] == '?');
         const bool after =
             i + 2 < text.size() && (merges(text[i + 2]) || text.substr(i + 2, 2) == "{}");
         if (before || after)
@@ -445,6 +446,22 @@ void CheckSlotNeighbours(std::string_view text) {
                     "between them)");
         ++i;
     }
+}
+
+// Whether a minus written at the end of `before` joins what stands there:
+// a sign ("15 -" and -5 make "--", a comment), or an operator of an engine
+// whose run of operator characters is one operator ("!=" and -3 make the
+// operator "!=-").
+bool MergesWithMinus(std::string_view before, const DialectRules& rules) {
+    const char last = before.back();
+    if (last == '-' || last == '+') return true;
+    if (!rules.lexis.operatorRuns) return false;
+    constexpr std::string_view kOperator = "+-*/<>=~!@#%^&|`?";
+    constexpr std::string_view kEndsInMinus = "~!@#%^&|`?";
+    for (std::size_t i = before.size(); i > 0 && kOperator.find(before[i - 1]) != kOperator.npos;
+         --i)
+        if (kEndsInMinus.find(before[i - 1]) != kEndsInMinus.npos) return true;
+    return false;
 }
 
 // Whether a value written by its kind is a number with a minus sign.
@@ -519,13 +536,15 @@ void AppendSlotText(Writer& out, std::string_view text, const std::vector<SqlVal
                 // "15 -{}" with -5 would write "15 --5", a comment: a negative
                 // number after a sign fails, with parameters too, so that
                 // both builds mean the same.
-                if (i > 0 && (text[i - 1] == '-' || text[i - 1] == '+') &&
+                if (i > 0 && MergesWithMinus(text.substr(0, i), *r.rules) &&
                     IsNegativeNumber(values[value]))
                     throw RenderFailure(
                         "negative number after a sign",
                         std::string("the negative number after ") + text[i - 1] +
                             " would read as " +
-                            (text[i - 1] == '-' ? "the start of a comment" : "a second sign") +
+                            (text[i - 1] == '-'   ? "the start of a comment"
+                             : text[i - 1] == '+' ? "a second sign"
+                                                  : "part of the operator before it") +
                             " (put a blank or parentheses around the slot)");
                 AppendValueByKind(out, values[value], r);
             } catch (const SqlRenderError& e) {

@@ -195,6 +195,8 @@ void clsINSERT::AddSelect(const clsSELECT& source) {
     auto copy = std::make_shared<const clsSELECT>(source);
     const std::size_t size = detail::SubqueryAccess::Size(*copy);
     const bool raw = detail::SubqueryAccess::MayHoldPlaceholders(*copy);
+    // The SELECT it replaces counts no more.
+    if (source_) listBytes_ -= detail::SubqueryAccess::Size(*source_);
     source_ = std::move(copy);
     listBytes_ += size;
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;

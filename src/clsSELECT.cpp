@@ -423,13 +423,13 @@ void clsSELECT::AddTableSubquery(const clsSELECT& subquery, std::string_view str
     const bool raw = copy->rawMayHoldPlaceholders_ || detail::AnyMayHoldPlaceholders(strTableAlias);
     detail::ReserveFirst(tables_);
     tables_.push_back(TableEntry{{}, std::string(strTableAlias), std::move(copy)});
-    derivedTables_ = true;
     try {
         IndexLast(tables_, tableByName_, tableByAlias_);
     } catch (...) {
         tables_.pop_back();
         throw;
     }
+    derivedTables_ = true;
     listBytes_ += size;
     rawMayHoldPlaceholders_ = rawMayHoldPlaceholders_ || raw;
 }
@@ -778,8 +778,9 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
     detail::Writer out(sql, EstimatedSize());
     // At most one parameter per condition: one allocation instead of one per
     // doubling.
-    if (rendering.parameters && customCondition_.empty())
-        rendering.parameters->reserve(rendering.parameters->size() + conditions_.size());
+    // A subquery's own would make the list grow by exactly its room each time.
+    if (rendering.parameters && customCondition_.empty() && rendering.depth == 0)
+        rendering.parameters->reserve(conditions_.size());
     const detail::DialectRules& rules = *rendering.rules;
     const auto appendPrefix = [this](detail::Writer & o, std::size_t table)
         __attribute__((always_inline)) {
@@ -945,8 +946,17 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
             // MariaDB takes no expression of the alias of an aggregate ("first_due
             // IS NULL": a reference to a group function): the test of an order
             // column's nulls then names the select entry's own expression. By
-            // alias, once there is such a test to write.
-            std::unordered_map<std::string_view, const SelectColumnEntry*> computed;
+            // alias as MySQL finds one, its letters in any case and the name
+            // in backticks or not; indexed once there is such a test to write.
+            const auto aliasKey = [](std::string_view name) {
+                if (name.size() > 2 && name.front() == '`' && name.back() == '`')
+                    name = name.substr(1, name.size() - 2);
+                std::string key(name);
+                for (char& c : key)
+                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+                return key;
+            };
+            std::unordered_map<std::string, const SelectColumnEntry*> computed;
             bool computedIndexed = false;
             const auto computedEntry =
                 [&](const ColumnReference& column) -> const SelectColumnEntry* {
@@ -955,9 +965,9 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                     computedIndexed = true;
                     for (const SelectColumnEntry& c : selectColumns_)
                         if (c.kind != SelectKind::Column && c.alias.size != 0)
-                            computed.try_emplace(texts_.View(c.alias), &c);
+                            computed.try_emplace(aliasKey(texts_.View(c.alias)), &c);
                 }
-                const auto found = computed.find(texts_.View(column.text));
+                const auto found = computed.find(aliasKey(texts_.View(column.text)));
                 return found == computed.end() ? nullptr : found->second;
             };
             out.append(kOrderBy);
@@ -973,9 +983,14 @@ void clsSELECT::BuildInto(std::string& sql, const detail::Rendering& rendering) 
                         // Without NULLS FIRST and LAST: the nulls sort by a test
                         // of their own first, false before true.
                         if (!rules.nullsOrder) {
-                            if (const SelectColumnEntry* c = computedEntry(entry.column))
+                            // A text in parentheses: "NOT x IS NULL" would
+                            // read as NOT (x IS NULL).
+                            if (const SelectColumnEntry* c = computedEntry(entry.column)) {
+                                const bool text = c->kind == SelectKind::Text;
+                                if (text) o.push_back('(');
                                 appendExpression(o, *c);
-                            else
+                                if (text) o.push_back(')');
+                            } else
                                 appendReference(o, entry.column);
                             o.append(eNulls == nlLast ? kIsNull : kIsNotNull)
                                 .append(kColumnSeparator);

@@ -308,8 +308,8 @@ TEST(ParameterInvariantTest, SlotValuesBecomeParametersByTheirKind) {
         "0, 'it''s', '', NULL))",
         sel.BuildSELECT());
     EXPECT_EQ(
-        "SELECT  FROM t  WHERE (v IN (42, 0.5, '1,234.50', '1984-07-04', '2024-02-29 12:30:15', "
-        "FALSE, 'it''s', '', NULL))",
+        "SELECT  FROM t  WHERE (v IN (42, 0.5, '1,234.50', '1984-07-04', TIMESTAMP '2024-02-29 "
+        "12:30:15', FALSE, 'it''s', '', NULL))",
         sel.BuildSELECT(SqlDialect::PostgreSQL));
 }
 
@@ -1294,9 +1294,13 @@ void CheckInvariant(const RandomBuild& r) {
             }
             if (!e->parameter) continue;
             expected.push_back(*e->parameter);
+            // PostgreSQL writes a date-time's literal with its type.
+            const std::string typed =
+                e->parameter->type == Type::DateTime && d == SqlDialect::PostgreSQL ? "TIMESTAMP "
+                                                                                    : "";
             literals.push_back(fails || literalFails            ? std::string()
                                : standard && e->standardLiteral ? std::string(e->standardLiteral)
-                               : e->literal                     ? std::string(e->literal)
+                               : e->literal                     ? typed + e->literal
                                             : RenderValue(e->value, e->type, false, d));
         }
         const SqlStatement literalBuild = r.built(d, Way::Literal);

@@ -68,6 +68,8 @@ TEST(RawPiecesTest, ASlotThatItsValueWouldMergeWithANeighbourFails) {
         // :5 and @5: a parameter's name to SQLite.
         {"n = :{}", 5, "stands right against a :"},
         {"n = @{}", 5, "stands right against a @"},
+        // ?5: a numbered parameter to SQLite.
+        {"n = ?{}", 5, "stands right against a ?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -100,6 +102,49 @@ TEST(RawPiecesTest, ASlotBesideWhatCannotMergeBuildsAsBefore) {
             SCOPED_TRACE(DialectName(d));
             EXPECT_FALSE(Failed(Built(s, d, Way::Parameters)));
         }
+    }
+}
+
+// PostgreSQL reads a run of operator characters holding one of ~ ! @ # % ^
+// & | ` ? as one operator that may end in a minus: "a !=-3" is a !=- 3.
+TEST(RawPiecesTest, ANegativeNumberAfterAnOperatorFailsWherePostgresqlWouldJoinThem) {
+    for (const char* text : {"a !={}", "a %{} = 0", "a|{} <> 0", "a ~={}"}) {
+        SCOPED_TRACE(text);
+        const clsSELECT s = Condition(text, {-3});
+        std::string error;
+        EXPECT_EQ("", s.BuildSELECT(SqlDialect::PostgreSQL, error));
+        EXPECT_NE(std::string::npos, error.find("part of the operator before it")) << error;
+        EXPECT_TRUE(Failed(Built(s, SqlDialect::PostgreSQL, Way::Parameters)));
+        // The other engines read the minus as the number's.
+        EXPECT_NE("", s.BuildSELECT(SqlDialect::MySQL));
+        EXPECT_NE("", s.BuildSELECT(SqlDialect::SQLite));
+    }
+    // A positive number, and an operator that cannot end in a minus.
+    EXPECT_EQ("SELECT id FROM t  WHERE (a != 3)",
+              Condition("a != {}", {3}).BuildSELECT(SqlDialect::PostgreSQL));
+    EXPECT_EQ("SELECT id FROM t  WHERE (a !=3)",
+              Condition("a !={}", {3}).BuildSELECT(SqlDialect::PostgreSQL));
+    EXPECT_EQ("SELECT id FROM t  WHERE (a <=-3)",
+              Condition("a <={}", {-3}).BuildSELECT(SqlDialect::PostgreSQL));
+}
+
+// MySQL finds a select entry's alias in any letter case and in backticks,
+// and MariaDB refuses a test of an aggregate's alias however it is written.
+TEST(RawPiecesTest, MysqlTestsTheNullsOfAComputedEntryHoweverItsAliasIsWritten) {
+    for (const char* reference : {"first_due", "FIRST_DUE", "`First_Due`"}) {
+        SCOPED_TRACE(reference);
+        clsSELECT s("items", "i");
+        s.AddSelectAggregate(agMin, "due", "items", "first_due");
+        s.AddSelectText("NOT x", {}, "nx");
+        s.AddGroupColumn("list_id", "items");
+        s.AddOrderColumn(reference, {}, {}, {}, soAscending, nlLast);
+        s.AddOrderColumn("NX", {}, {}, {}, soNone, nlFirst);
+        // The text in parentheses: NOT x IS NULL would be NOT (x IS NULL).
+        EXPECT_EQ(
+            "SELECT MIN(i.due) AS first_due, NOT x AS nx FROM items  i GROUP BY i.list_id "
+            "ORDER BY MIN(i.due) IS NULL, " +
+                std::string(reference) + " ASC, (NOT x) IS NOT NULL, NX",
+            s.BuildSELECT(SqlDialect::MySQL));
     }
 }
 

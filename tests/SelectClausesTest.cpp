@@ -912,7 +912,7 @@ TEST(SelectClausesTest, OrderColumnsSayWhereTheirNullsGo) {
                          "LAST",
                          "SELECT i.due AS d, MIN(i.due) AS first_due, COALESCE(MAX(i.due), 0) "
                          "AS last_due FROM items  i GROUP BY i.list_id ORDER BY MIN(i.due) IS "
-                         "NULL, first_due ASC, COALESCE(MAX(i.due), 0) IS NOT NULL, last_due "
+                         "NULL, first_due ASC, (COALESCE(MAX(i.due), 0)) IS NOT NULL, last_due "
                          "DESC, d IS NULL, d, i.first_due IS NULL, i.first_due"},
                         {"SELECT i.due AS d, MIN(i.due) AS first_due, COALESCE(MAX(i.due), 0) "
                          "AS last_due FROM items  i GROUP BY i.list_id ORDER BY first_due ASC "
@@ -928,7 +928,7 @@ TEST(SelectClausesTest, OrderColumnsSayWhereTheirNullsGo) {
                          "LAST",
                          "SELECT i.due AS d, MIN(i.due) AS first_due, COALESCE(MAX(i.due), 0) "
                          "AS last_due FROM items  i GROUP BY i.list_id ORDER BY MIN(i.due) IS "
-                         "NULL, first_due ASC, COALESCE(MAX(i.due), 0) IS NOT NULL, last_due "
+                         "NULL, first_due ASC, (COALESCE(MAX(i.due), 0)) IS NOT NULL, last_due "
                          "DESC, d IS NULL, d, i.first_due IS NULL, i.first_due"},
                         {},
                         {}}},

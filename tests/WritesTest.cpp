@@ -186,7 +186,7 @@ TEST(WritesTest, UpsertsFollowTheValuesInEachEnginesForm) {
                  "e = ?",
                  {Number("1"), Text("a"), Boolean("1"), Date("2024-03-01"),
                   DateTime("2024-05-06 07:08:09"), Number("2.5"), Text(R"(it's\)"), Text("")}},
-                {R"(INSERT INTO items(id, name) VALUES(1, 'a') ON CONFLICT (id) DO UPDATE SET seen = TRUE, name = excluded.name, due = '2024-03-01', at = '2024-05-06 07:08:09', note = NULL, n = 2.5, s = E'it''s\\', o = NULL, e = '')",
+                {R"(INSERT INTO items(id, name) VALUES(1, 'a') ON CONFLICT (id) DO UPDATE SET seen = TRUE, name = excluded.name, due = '2024-03-01', at = TIMESTAMP '2024-05-06 07:08:09', note = NULL, n = 2.5, s = E'it''s\\', o = NULL, e = '')",
                  "INSERT INTO items(id, name) VALUES(?, ?) ON CONFLICT (id) DO UPDATE SET seen = "
                  "?, name = excluded.name, due = ?, at = ?, note = NULL, n = ?, s = ?, o = NULL, "
                  "e = ?",
@@ -1183,8 +1183,9 @@ TEST(WritesTest, ADateTimeByItsKindKeepsItsTimeAndDtDateDoesNot) {
                         "'05/06/2024 00:00:00')",
                         "INSERT INTO t(at, day, mid) VALUES('2024-05-06 07:08:09', '2024-05-06', "
                         "'2024-05-06 00:00:00')",
-                        "INSERT INTO t(at, day, mid) VALUES('2024-05-06 07:08:09', '2024-05-06', "
-                        "'2024-05-06 00:00:00')",
+                        // PostgreSQL names the type, or a date column would read a date.
+                        "INSERT INTO t(at, day, mid) VALUES(TIMESTAMP '2024-05-06 07:08:09', "
+                        "'2024-05-06', TIMESTAMP '2024-05-06 00:00:00')",
                         "INSERT INTO t(at, day, mid) VALUES('2024-05-06 07:08:09', '2024-05-06', "
                         "'2024-05-06 00:00:00')"},
                        {"INSERT INTO t(at, day, mid) VALUES(?, ?, ?)",
@@ -1211,9 +1212,9 @@ TEST(WritesTest, ADateTimeByItsKindKeepsItsTimeAndDtDateDoesNot) {
                                "UPDATE t SET at = '2024-05-06 07:08:09' WHERE t.made < "
                                "'2023-12-31 23:59:59' AND t.day = '2023-12-31' AND (seen >= "
                                "'2024-05-06 00:00:00')",
-                               "UPDATE t SET at = '2024-05-06 07:08:09' WHERE t.made < "
-                               "'2023-12-31 23:59:59' AND t.day = '2023-12-31' AND (seen >= "
-                               "'2024-05-06 00:00:00')",
+                               "UPDATE t SET at = TIMESTAMP '2024-05-06 07:08:09' WHERE t.made < "
+                               "TIMESTAMP '2023-12-31 23:59:59' AND t.day = '2023-12-31' AND "
+                               "(seen >= TIMESTAMP '2024-05-06 00:00:00')",
                                "UPDATE t SET t.at = '2024-05-06 07:08:09' WHERE t.made < "
                                "'2023-12-31 23:59:59' AND t.day = '2023-12-31' AND (seen >= "
                                "'2024-05-06 00:00:00')"},

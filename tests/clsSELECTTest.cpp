@@ -839,8 +839,8 @@ TEST(clsSELECTTest, ConditionTextsInEveryDialect) {
                  "AND r = -0.25)"),
            Where("(b = 1 AND c = 0 AND d = '2024-03-01' AND t = '2024-03-01 13:05:00' AND n = 42 "
                  "AND r = -0.25)"),
-           Where("(b = TRUE AND c = FALSE AND d = '2024-03-01' AND t = '2024-03-01 13:05:00' AND n "
-                 "= 42 AND r = -0.25)"),
+           Where("(b = TRUE AND c = FALSE AND d = '2024-03-01' AND t = TIMESTAMP '2024-03-01 "
+                 "13:05:00' AND n = 42 AND r = -0.25)"),
            Where("(b = 1 AND c = 0 AND d = '2024-03-01' AND t = '2024-03-01 13:05:00' AND n = 42 "
                  "AND r = -0.25)")},
           Where("(b = ? AND c = ? AND d = ? AND t = ? AND n = ? AND r = ?)"),
