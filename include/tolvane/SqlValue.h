@@ -106,7 +106,8 @@ class TOLVANE_API SqlRenderError : public std::runtime_error {
 //   a date                   dtDate: the date, as that code writes it
 //   a date-time              the date and its time of day to the second,
 //                            '2024-03-01 13:05:00' ('03/01/2024 13:05:00'
-//                            for Standard), or a DateTime parameter
+//                            for Standard, TIMESTAMP '2024-03-01 13:05:00'
+//                            for PostgreSQL), or a DateTime parameter
 //   a boolean                dtBoolean
 //   a null                   NULL, never a parameter; compared with = or <>,
 //                            IS NULL or IS NOT NULL
