@@ -72,7 +72,8 @@ fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run
 
 # The Debian packages in build-pkg/, built with dpkg-buildpackage from
-# debian/: libtolvane<soversion> (and its -dbgsym), libtolvane-dev and
+# debian/, and the source package (.dsc) with dpkg-source:
+# libtolvane<soversion> (and its -dbgsym), libtolvane-dev and
 # libtolvane-<engine>-dev for each binding helper, checked with lintian and
 # by installing them into a scratch root and building an outside project
 # against them (scripts/package).
