@@ -48,6 +48,26 @@ void AppendText(Writer& out, std::string_view text, const Rendering& r) {
         AppendTextLiteral(out, text, *r.rules);
 }
 
+// The engines' date types end at year 9999 and start at year 1.
+void CheckYears(const CivilDate& date, const Rendering& r) {
+    if (!r.rules->isoDates || (date.year >= 1 && date.year <= 9999)) return;
+    char shown[40];  // a year of up to 20 digits and a sign, as PutIsoDate writes it
+    const char* const end = PutIsoDate(shown, date);
+    throw RenderFailure("date outside years 1 to 9999",
+                        "the date " + std::string(static_cast<const char*>(shown), end) +
+                            " lies outside years 1 to 9999");
+}
+
+// yyyy-mm-dd, or the mm/dd/yyyy of Standard.
+char* PutDay(char* p, const CivilDate& date, bool iso) {
+    if (iso) return PutIsoDate(p, date);
+    p = PutDigits2(p, date.month);
+    *p++ = '/';
+    p = PutDigits2(p, date.day);
+    *p++ = '/';
+    return PutYear(p, date.year);
+}
+
 void AppendDate(Writer& out, const ValueView& v, std::string_view text, const Rendering& r) {
     CivilDate date{};
     bool isDate;
@@ -66,14 +86,7 @@ void AppendDate(Writer& out, const ValueView& v, std::string_view text, const Re
         return;
     }
     const bool iso = r.rules->isoDates;
-    // The engines' date types end at year 9999 and start at year 1.
-    if (iso && (date.year < 1 || date.year > 9999)) {
-        char shown[40];  // a year of up to 20 digits and a sign, as PutIsoDate writes it
-        const char* const end = PutIsoDate(shown, date);
-        throw RenderFailure("date outside years 1 to 9999",
-                            "the date " + std::string(static_cast<const char*>(shown), end) +
-                                " lies outside years 1 to 9999");
-    }
+    CheckYears(date, r);
     char buf[40];
     char* p = buf;
     if (r.parameters) {
@@ -83,15 +96,7 @@ void AppendDate(Writer& out, const ValueView& v, std::string_view text, const Re
         return;
     }
     *p++ = '\'';
-    if (iso) {
-        p = PutIsoDate(p, date);
-    } else {
-        p = PutDigits2(p, date.month);
-        *p++ = '/';
-        p = PutDigits2(p, date.day);
-        *p++ = '/';
-        p = PutYear(p, date.year);
-    }
+    p = PutDay(p, date, iso);
     *p++ = '\'';
     out.append(buf, static_cast<std::size_t>(p - buf));
 }
@@ -103,26 +108,12 @@ void AppendDateTime(Writer& out, std::chrono::local_seconds dateTime, const Rend
     long long second = 0;
     const CivilDate date = SplitDateTime(dateTime, second);
     const bool iso = r.rules->isoDates || r.parameters;
-    if (r.rules->isoDates && (date.year < 1 || date.year > 9999)) {
-        char shown[40];
-        const char* const end = PutIsoDate(shown, date);
-        throw RenderFailure("date outside years 1 to 9999",
-                            "the date " + std::string(static_cast<const char*>(shown), end) +
-                                " lies outside years 1 to 9999");
-    }
+    CheckYears(date, r);
     if (!r.parameters && r.rules->typedDateTime) out.append("TIMESTAMP ");
     char buf[64];
     char* p = buf;
     if (!r.parameters) *p++ = '\'';
-    if (iso) {
-        p = PutIsoDate(p, date);
-    } else {
-        p = PutDigits2(p, date.month);
-        *p++ = '/';
-        p = PutDigits2(p, date.day);
-        *p++ = '/';
-        p = PutYear(p, date.year);
-    }
+    p = PutDay(p, date, iso);
     *p++ = ' ';
     p = PutDigits2(p, static_cast<unsigned>(second / 3600));
     *p++ = ':';
