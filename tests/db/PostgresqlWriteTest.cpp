@@ -15,6 +15,7 @@
 
 #include <tolvane/PostgresqlBinding.h>
 #include "DbTestSupport.h"
+#include "PostgresqlCachedDb.h"
 #include "PostgresqlTestSupport.h"
 #include "WriteCases.h"
 
@@ -26,50 +27,10 @@ namespace {
 
 constexpr SqlDialect kPg = SqlDialect::PostgreSQL;
 
-class PostgresqlWriteDb : public ::testing::Test {
+class PostgresqlWriteDb : public PostgresqlCachedDb {};
+class PostgresqlWrites : public PostgresqlBothWays {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(ConnectToScratchServer(&conn_));
-        // No notice for each DROP TABLE IF EXISTS of a table not there yet.
-        ASSERT_TRUE(Run("SET client_min_messages = warning").ok);
-        cache_ = std::make_unique<postgresql::StatementCache>(conn_);
-    }
-    // The cache goes first: it deallocates its statements on the connection.
-    void TearDown() override {
-        cache_.reset();
-        PQfinish(conn_);
-    }
-
-    Result Run(const SqlStatement& st) { return RunStatement(conn_, st); }
-    Result Run(const std::string& sql) { return Run(SqlStatement{sql, {}}); }
-    Result RunCached(const SqlStatement& st) {
-        return Collect([&](const auto& onRow) { return cache_->Run(st, onRow); });
-    }
-    auto Querier() {
-        return [this](const std::string& sql) { return Run(sql); };
-    }
-
-    PGconn* conn_ = nullptr;
-    std::unique_ptr<postgresql::StatementCache> cache_;
-};
-
-class PostgresqlWrites : public PostgresqlWriteDb, public ::testing::WithParamInterface<Way> {
-  protected:
-    [[nodiscard]] Way way() const { return GetParam(); }
-    // Tables of their own for each way: the server outlives a test.
-    [[nodiscard]] std::string Table(const std::string& base) const {
-        return base + (way() == Way::Literal ? "_lit" : "_par");
-    }
-    [[nodiscard]] auto Build() const {
-        return [w = way()](const auto& b) { return Built(b, kPg, w); };
-    }
-    // A literal through postgresql::Run, a statement with parameters through
-    // the cache.
-    auto Runner() {
-        return [this](const SqlStatement& st) {
-            return way() == Way::Parameters ? RunCached(st) : Run(st);
-        };
-    }
+    [[nodiscard]] std::string Table(const std::string& base) const { return base + Suffix(); }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothWays, PostgresqlWrites,

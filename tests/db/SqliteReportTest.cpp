@@ -14,7 +14,7 @@
 #include <tolvane/SqliteBinding.h>
 #include "DbTestSupport.h"
 #include "ReportCases.h"
-#include "SqliteDb.h"
+#include "SqliteCachedDb.h"
 
 namespace tolvane::dbtest {
 namespace {
@@ -23,48 +23,8 @@ constexpr SqlDialect kSqlite = SqlDialect::SQLite;
 
 const report::Tables kTables = {"lists", "items"};
 
-class SqliteReportDb : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        // NULLS FIRST and LAST came with SQLite 3.30, RETURNING with 3.35.
-        ASSERT_GE(sqlite3_libversion_number(), 3035000) << "no RETURNING before SQLite 3.35";
-        ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
-        cache_ = std::make_unique<sqlite::StatementCache>(db_);
-    }
-    // The cache goes first: its statements must be finalized before the
-    // connection closes.
-    void TearDown() override {
-        cache_.reset();
-        sqlite3_close(db_);
-    }
-
-    Result Run(const SqlStatement& st) { return RunStatement(db_, st); }
-    Result RunCached(const SqlStatement& st) {
-        return Collect([&](const auto& onRow) { return cache_->Run(st, onRow); });
-    }
-
-    auto Querier() {
-        return [this](const std::string& sql) { return Run(SqlStatement{sql, {}}); };
-    }
-
-    sqlite3* db_ = nullptr;
-    std::unique_ptr<sqlite::StatementCache> cache_;
-};
-
-class SqliteReport : public SqliteReportDb, public ::testing::WithParamInterface<Way> {
-  protected:
-    [[nodiscard]] Way way() const { return GetParam(); }
-    [[nodiscard]] auto Build() const {
-        return [w = way()](const auto& b) { return Built(b, kSqlite, w); };
-    }
-    // A literal through sqlite::Run, a statement with parameters through
-    // the cache.
-    auto Runner() {
-        return [this](const SqlStatement& st) {
-            return way() == Way::Parameters ? RunCached(st) : Run(st);
-        };
-    }
-};
+class SqliteReportDb : public SqliteCachedDb {};
+class SqliteReport : public SqliteBothWays {};
 
 INSTANTIATE_TEST_SUITE_P(BothWays, SqliteReport, ::testing::Values(Way::Literal, Way::Parameters),
                          [](const auto& info) { return std::string(NameOf(info.param)); });
